@@ -1,0 +1,56 @@
+// One record of the radio's whole state, read in one pass of CAT exchanges. Created fresh
+// for each read and handed over whole; nobody changes it afterwards.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tidewell {
+
+struct TxStateRaw {
+    std::string TX;  // cleaned reply to "TX", unchanged
+    std::string MX;  // cleaned reply to "MX", unchanged
+};
+
+struct Snapshot {
+    std::string radio_id;
+    std::string active_vfo = "A";  // "A" or "B"
+    std::int64_t vfo_a = 0;
+    std::int64_t vfo_b = 0;
+    std::string mode_a;
+    std::string mode_b;
+    bool split = false;
+    std::int64_t volume_raw = 0;
+    std::int64_t sql = 0;
+    std::int64_t rf_gain = 0;
+    std::int64_t power = 0;
+    std::int64_t mic_gain = 0;
+    bool fine_tune = false;
+    bool busy = false;
+    int s_meter = 0;
+    bool mox = false;
+    bool tx_active = false;
+    int tx_comp = 0;
+    int tx_alc = 0;
+    int tx_power = 0;
+    int tx_swr = 0;
+    // Only the fast snapshot has this key; consumers treat a missing one as empty.
+    std::optional<std::vector<std::string>> tx_debug_raw;
+    TxStateRaw tx_state_raw;
+    bool nb = false;
+    bool dnr = false;
+    bool contour_apf = false;
+    int preamp = 0;
+};
+
+struct TxMeters {
+    int tx_comp = 0;
+    int tx_alc = 0;
+    int tx_power = 0;
+    int tx_swr = 0;
+    std::vector<std::string> raw_lines;  // "RM{code}={reply}" for codes 3, 4, 5, 6
+};
+
+}  // namespace tidewell

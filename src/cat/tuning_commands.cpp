@@ -1,0 +1,1 @@
+#include "cat/yaesu_cat.h"
