@@ -4,6 +4,7 @@
 // commands, so the UI thread and the workers interleave command by command.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -113,6 +114,8 @@ public:
 
 private:
     void _write_with_recovery(std::string_view bytes);
+    void _close_locked() noexcept;
+    void _flush_locked() noexcept;
     TrafficHook _current_hook() const;
 
     PortOpener _opener;
@@ -122,6 +125,8 @@ private:
     // closed in the middle of another thread's exchange. Not re-entrant.
     mutable std::mutex _lock;
     std::unique_ptr<SerialPort> _ser;  // written only under _lock
+    // Mirrors "a port is held and open" for the unlocked is_connected().
+    std::atomic<bool> _connected{false};
 
     mutable std::mutex _hook_mutex;  // guards the hook alone; held only to copy it
     TrafficHook _cat_log_callback;

@@ -1,6 +1,5 @@
 #include "radio/radio_tables.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -165,10 +164,11 @@ std::int64_t mhz_string_to_hz(std::string_view text) {
                              c == 'e' || c == 'E';
         if (!allowed) throw InvalidValueError(not_a_number);
     }
-    errno = 0;
+    // Overflow shows as infinity; an underflow (ERANGE with a tiny result) is still a
+    // number, and rounds to 0 Hz below.
     char* parse_end = nullptr;
     const double mhz = std::strtod(cleaned.c_str(), &parse_end);
-    if (parse_end != cleaned.c_str() + cleaned.size() || errno == ERANGE || !std::isfinite(mhz)) {
+    if (parse_end != cleaned.c_str() + cleaned.size() || !std::isfinite(mhz)) {
         throw InvalidValueError(not_a_number);
     }
     const double hz = std::nearbyint(mhz * 1'000'000.0);  // default rounding: halves to even

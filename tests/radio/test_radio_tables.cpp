@@ -1,0 +1,117 @@
+// Band classification and the hertz <-> MHz text conversions that every panel relies on.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "cat/errors.h"
+#include "radio/radio_tables.h"
+
+namespace tidewell::testing {
+namespace {
+
+TEST(InferBand, LowerBoundIncludedUpperBoundExcluded) {
+    const struct {
+        std::int64_t hz;
+        std::string band;
+    } cases[] = {
+        {1'799'999, "GEN"},  {1'800'000, "160m"},    {1'999'999, "160m"}, {2'000'000, "GEN"},
+        {3'500'000, "80m"},  {4'050'000, "80m"},  // past the scan end
+        {4'100'000, "GEN"},  {5'357'000, "60m"},     {7'399'999, "40m"},  {10'000'000, "30m"},
+        {14'400'000, "GEN"}, {18'199'999, "17m"},    {21'499'999, "15m"}, {24'800'000, "12m"},
+        {29'999'999, "10m"}, {30'000'000, "GEN"},    {50'000'000, "6m"},  {53'999'999, "6m"},
+        {54'000'000, "GEN"}, {1'000'000'000, "GEN"}, {0, "GEN"},          {-7'200'000, "GEN"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(infer_band(c.hz), c.band) << c.hz << " Hz";
+}
+
+TEST(InferBand, EveryBandDefaultLiesInItsOwnBandExceptGen) {
+    for (const auto& band : BANDS) {
+        const std::string expected = band.name == "GEN" ? "20m" : std::string(band.name);
+        EXPECT_EQ(infer_band(band.default_hz), expected) << band.name;
+        ASSERT_NE(find_band_default(band.name), nullptr);
+        EXPECT_EQ(find_band_default(band.name)->hz, band.default_hz) << band.name;
+    }
+}
+
+TEST(ModeTables, CodeToModeIsTheExactInverse) {
+    for (const auto& row : MODE_TO_CODE) {
+        EXPECT_EQ(mode_to_code(row.name), row.code);
+        EXPECT_EQ(code_to_mode(row.code), row.name);
+    }
+    EXPECT_FALSE(code_to_mode('0').has_value());
+    EXPECT_FALSE(mode_to_code("SSB").has_value());
+}
+
+TEST(MhzStringToHz, ReadsDecimalTextAndRoundsHalvesToEven) {
+    const struct {
+        std::string text;
+        std::int64_t hz;
+    } cases[] = {
+        {"7.200000", 7'200'000},
+        {"  14.074 \t", 14'074'000},
+        {"1,296.5", 1'296'500'000},  // commas are thousands separators
+        {"7,2", 72'000'000},         // so a decimal comma makes a far larger frequency
+        {"+7.1", 7'100'000},
+        {"-0.0015", -1'500},
+        {"7.2e0", 7'200'000},
+        {"1.4E1", 14'000'000},
+        {".5", 500'000},
+        {"3.", 3'000'000},
+        // Double arithmetic: 7.2000005 * 1e6 is exactly 7200000.5, which goes to even.
+        {"7.2000005", 7'200'000},
+        {"7.2000015", 7'200'002},
+        {"0.0000025", 2},
+        {"1e-400", 0},  // underflows to zero: still a number
+        {"10000", 10'000'000'000},
+    };
+    for (const auto& c : cases) EXPECT_EQ(mhz_string_to_hz(c.text), c.hz) << c.text;
+}
+
+TEST(MhzStringToHz, RejectsEmptyAndNonNumericText) {
+    for (const char* blank : {"", "   ", "\t\r\n", ",", " , "}) {
+        try {
+            mhz_string_to_hz(blank);
+            ADD_FAILURE() << "accepted '" << blank << "'";
+        } catch (const InvalidValueError& e) {
+            EXPECT_STREQ(e.what(), "Frequency is empty.");
+        }
+    }
+    for (const char* bad : {"abc", "inf", "-inf", "nan", "0x1p3", "7.2.1", "1e", "+-1", "7 2",
+                            "1e400", "1_000", "7.2MHz", "."}) {
+        EXPECT_THROW(mhz_string_to_hz(bad), InvalidValueError) << bad;
+    }
+}
+
+TEST(HzToMhzString, WritesSixDecimalsAndRoundTrips) {
+    const struct {
+        std::int64_t hz;
+        std::string text;
+    } cases[] = {
+        {7'200'000, "7.200000"},
+        {14'074'123, "14.074123"},
+        {0, "0.000000"},
+        {1, "0.000001"},
+        {-500, "-0.000500"},
+        {-7'200'000, "-7.200000"},
+        {1'296'500'000, "1296.500000"},
+        {10'000'000'000, "10000.000000"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(hz_to_mhz_string(c.hz), c.text);
+        EXPECT_EQ(mhz_string_to_hz(c.text), c.hz) << c.text;
+    }
+}
+
+TEST(Clamp, LimitsToTheRangeAndLowWinsWhenBoundsCross) {
+    EXPECT_EQ(clamp(5, 0, 10), 5);
+    EXPECT_EQ(clamp(-3, 0, 10), 0);
+    EXPECT_EQ(clamp(42, 0, 10), 10);
+    EXPECT_EQ(clamp(5, 10, 0), 10);
+    EXPECT_EQ(clamp(-5, 10, 0), 10);
+    EXPECT_DOUBLE_EQ(clamp(0.75, 0.0, 0.5), 0.5);
+    EXPECT_EQ(clamp<std::int64_t>(60'000'000, 30'000, 56'000'000), 56'000'000);
+}
+
+}  // namespace
+}  // namespace tidewell::testing
