@@ -167,7 +167,7 @@ int main(int argc, char** argv) {
     const std::string rigsim = argv[2];
 #endif
     constexpr int QUERIES = 21;
-    constexpr double SPECIFIED = QUERIES * tidewell::YaesuCAT::DEFAULT_DELAY;
+    constexpr double DELAY_SUM = QUERIES * tidewell::YaesuCAT::DEFAULT_DELAY;
 
     try {
         RigSim sim(rigsim);
@@ -229,10 +229,10 @@ int main(int argc, char** argv) {
         std::printf("  exchanges per snapshot    %d\n", per_snapshot);
         std::printf("  time per snapshot         mean %.4f s  min %.4f s  max %.4f s\n", snap.mean,
                     snap.min, snap.max);
-        std::printf("  specified reply delays    %d x %.2f s = %.4f s\n", QUERIES,
-                    tidewell::YaesuCAT::DEFAULT_DELAY, SPECIFIED);
+        std::printf("  sum of reply delays       %d x %.2f s = %.4f s\n", QUERIES,
+                    tidewell::YaesuCAT::DEFAULT_DELAY, DELAY_SUM);
         std::printf("  ratio                     mean %.4f  min %.4f  max %.4f  (goal <= 1.05)\n",
-                    snap.mean / SPECIFIED, snap.min / SPECIFIED, snap.max / SPECIFIED);
+                    snap.mean / DELAY_SUM, snap.min / DELAY_SUM, snap.max / DELAY_SUM);
         std::printf("  one query (SM0)           mean %.2f ms  min %.2f ms  max %.2f ms\n",
                     query.mean * 1e3, query.min * 1e3, query.max * 1e3);
         std::printf("  overhead per exchange     mean %.3f ms above the 60 ms delay\n",
@@ -248,7 +248,7 @@ int main(int argc, char** argv) {
         std::printf(
             "  per snapshot, measured:   sleeping %.4f s (%.2f ms over the delays), "
             "link work %.2f ms\n",
-            slept.mean, (slept.mean - SPECIFIED) * 1e3, link.mean * 1e3);
+            slept.mean, (slept.mean - DELAY_SUM) * 1e3, link.mean * 1e3);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "bench_snapshot: %s\n", e.what());
         return 1;
