@@ -1,0 +1,137 @@
+// The in-process port: replies arrive on the clock's time, refused writes and hang-ups
+// fail the way a real serial port does.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "cat/clock.h"
+#include "cat/errors.h"
+#include "sim/sim_port.h"
+
+namespace tidewell::testing {
+namespace {
+
+class SimPortTest : public ::testing::Test {
+  protected:
+    SimPortTest() { radio->set_jitter(false); }
+
+    std::unique_ptr<SerialPort> open(const std::string& name = "SIM") {
+        return sim_port_opener(radio, clock, {"/dev/ttyUSB9"})(name, 38400);
+    }
+
+    std::shared_ptr<SimRadio> radio = std::make_shared<SimRadio>();
+    std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
+};
+
+TEST_F(SimPortTest, OnTimeReplyIsThereAtOnce) {
+    auto port = open();
+    EXPECT_TRUE(port->is_open());
+    port->write_and_drain("ID;");
+    EXPECT_EQ(port->read_available(), "ID0761;");
+    EXPECT_EQ(port->read_available(), "");
+}
+
+TEST_F(SimPortTest, LateReplyArrivesOnlyWhenTheClockMoves) {
+    auto port = open();
+    radio->set_late_ms(300);
+    port->write_and_drain("FA;");
+    EXPECT_EQ(port->read_available(), "");
+    clock->advance(0.299);
+    EXPECT_EQ(port->read_available(), "");
+    clock->advance(0.002);
+    EXPECT_EQ(port->read_available(), "FA007200000;");
+}
+
+TEST_F(SimPortTest, DiscardDropsOnlyWhatHasArrived) {
+    auto port = open();
+    radio->set_split_ms(150);
+    port->write_and_drain("FA;");
+    port->discard_input();  // the first half goes
+    EXPECT_EQ(port->read_available(), "");
+    clock->advance(0.2);
+    EXPECT_EQ(port->read_available(), "00000;");  // the rest still came
+}
+
+TEST_F(SimPortTest, RepliesKeepTheirOrder) {
+    auto port = open();
+    radio->set_doubled(true);
+    port->write_and_drain("VS;");
+    port->write_and_drain("ST;");
+    radio->set_doubled(false);
+    radio->set_late_ms(100);
+    port->write_and_drain("FN;");
+    radio->set_late_ms(0);
+    port->write_and_drain("RT;");  // overtakes the late one
+    EXPECT_EQ(port->read_available(), "VS0;VS0;ST0;ST0;RT0;");
+    clock->advance(0.1);
+    EXPECT_EQ(port->read_available(), "FN0;");
+}
+
+TEST_F(SimPortTest, RefusedWriteThrowsPermissionDeniedOnceAndSendsNothing) {
+    auto port = open();
+    radio->refuse_writes();
+    EXPECT_THROW(port->write_and_drain("FA014200000;"), PermissionDeniedError);
+    EXPECT_TRUE(radio->received().empty());
+    port->write_and_drain("FA;");
+    EXPECT_EQ(port->read_available(), "FA007200000;");
+}
+
+TEST_F(SimPortTest, HangUpKillsOpenPortsUntilClosed) {
+    auto port = open();
+    radio->hang_up();
+    EXPECT_TRUE(port->is_open());  // like an unplugged USB port, until it is closed
+    try {
+        port->write_and_drain("ID;");
+        FAIL() << "write went through a pulled cable";
+    } catch (const PermissionDeniedError&) {
+        FAIL() << "a hang-up is not a refused write";
+    } catch (const SerialError& e) {
+        EXPECT_STREQ(e.what(), "write failed: the device has hung up");
+    }
+    EXPECT_THROW(port->read_available(), SerialError);
+    EXPECT_THROW(open(), SerialError);
+
+    // Plugged back in, it is a new device: the old port stays dead, a new one works.
+    radio->come_back();
+    EXPECT_THROW(port->write_and_drain("ID;"), SerialError);
+    auto fresh = open();
+    fresh->write_and_drain("ID;");
+    EXPECT_EQ(fresh->read_available(), "ID0761;");
+
+    port->close();
+    EXPECT_FALSE(port->is_open());
+    port->close();  // twice is harmless
+}
+
+TEST_F(SimPortTest, OpenerTreatsChosenNamesAsMissing) {
+    try {
+        open("/dev/ttyUSB9");
+        FAIL() << "opened a missing port";
+    } catch (const SerialError& e) {
+        EXPECT_STREQ(e.what(), "could not open port /dev/ttyUSB9: No such file or directory");
+    }
+    EXPECT_NO_THROW(open("/dev/ttyUSB0"));
+    EXPECT_NO_THROW(open("COM3"));
+}
+
+TEST_F(SimPortTest, ClosedPortRefusesEverything) {
+    auto port = open();
+    port->write_and_drain("ID;");
+    port->close();
+    EXPECT_FALSE(port->is_open());
+    EXPECT_THROW(port->write_and_drain("ID;"), SerialError);
+    EXPECT_THROW(port->read_available(), SerialError);
+    EXPECT_THROW(port->discard_input(), SerialError);
+}
+
+TEST_F(SimPortTest, PowerOffLeavesThePortOpenButQuiet) {
+    auto port = open();
+    port->write_and_drain("PS0;");
+    port->write_and_drain("ID;");
+    EXPECT_EQ(port->read_available(), "");
+    EXPECT_TRUE(port->is_open());
+}
+
+}  // namespace
+}  // namespace tidewell::testing
