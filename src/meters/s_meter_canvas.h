@@ -1,0 +1,75 @@
+// The two canvases of the S-meter section: the bar, whose green and red rectangles are
+// kept and moved on every reading, and the scale of tick marks under it, laid out only
+// when its size changes. Both are fixed-height plain widgets that paint themselves
+// opaquely, so a reading repaints only the strip of the bar that changed and never asks
+// the window for a new layout.
+#pragma once
+
+#include <QColor>
+#include <QFont>
+#include <QLine>
+#include <QPoint>
+#include <QRect>
+#include <QString>
+#include <QWidget>
+#include <vector>
+
+#include "meters/s_meter_scale.h"
+
+namespace tidewell {
+
+class SMeterBar : public QWidget {
+  public:
+    static constexpr int HEIGHT = 28;
+
+    explicit SMeterBar(QWidget* parent = nullptr);
+
+    // Draws the bar for a reading (limited to the raw scale).
+    void set_raw(int raw);
+    int raw() const { return _raw; }
+
+    // The two rectangles, in widget coordinates; empty while their part is zero.
+    const QRect& green_rect() const { return _green; }
+    const QRect& red_rect() const { return _red; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    // Moves both rectangles to the stored reading and repaints only what changed.
+    void _redraw_sm_panel_bar();
+
+    int _raw = 0;
+    QRect _green;
+    QRect _red;
+};
+
+class SMeterTicks : public QWidget {
+  public:
+    static constexpr int HEIGHT = 14;
+
+    explicit SMeterTicks(QWidget* parent = nullptr);
+
+    const std::vector<SmTick>& ticks() const { return _ticks; }
+
+  protected:
+    void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+  private:
+    // Lays the marks out for the current width; painting only draws what this left.
+    void _draw_sm_ticks();
+
+    struct Mark {
+        QLine line;
+        QPoint text_at;  // baseline start
+        QString text;
+        QColor colour;
+    };
+    std::vector<SmTick> _ticks;
+    std::vector<Mark> _marks;
+    QFont _font;
+};
+
+}  // namespace tidewell
