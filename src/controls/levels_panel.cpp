@@ -1,0 +1,194 @@
+#include "controls/levels_panel.h"
+
+#include <QEvent>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSlider>
+#include <algorithm>
+#include <cmath>
+#include <exception>
+
+#include "app/binding.h"
+#include "app/style.h"
+
+namespace tidewell {
+
+LevelsPanel::LevelsPanel(AppContext& app)
+    : _app(app),
+      _rows{{
+          {"volume", "Volume (%)", 0, 100, &app.vars().volume_var, &app.vars().live_volume_var,
+           true, &app.vars()._volume_slider_updating, &app.vars().volume_locked,
+           &_volume_send_after_id, 0, 100, true, &YaesuCAT::set_volume},
+          {"sql", "SQL Set (%)", 0, 100, &app.vars().sql_var, &app.vars().sql_live_var, true,
+           &app.vars()._sql_slider_updating, nullptr, &_sql_send_after_id, 0, 100, false,
+           &YaesuCAT::set_sql},
+          {"power", "RF Power (%)", 5, 100, &app.vars().power_var, &app.vars().live_power_var, true,
+           &app.vars()._power_slider_updating, &app.vars().power_locked, &_power_send_after_id, 5,
+           100, false, &YaesuCAT::set_power},
+          {"micGain", "Mic Gain (%)", 0, 100, &app.vars().mic_gain_var, &app.vars().live_mic_var,
+           true, &app.vars()._mic_slider_updating, &app.vars().mic_gain_locked, &_mic_send_after_id,
+           0, 100, false, &YaesuCAT::set_mic_gain},
+          {"rfGain", "RF Gain", 0, 255, &app.vars().rf_gain_var, &app.vars().live_rf_gain_var,
+           false, &app.vars()._rf_gain_slider_updating, &app.vars().rf_gain_locked,
+           &_rf_gain_send_after_id, 0, 255, false, &YaesuCAT::set_rf_gain},
+      }} {
+    _build();
+}
+
+// The sliders may already be gone; Qt forgets a destroyed event filter by itself.
+LevelsPanel::~LevelsPanel() = default;
+
+void LevelsPanel::_build() {
+    QGroupBox* section = _app._section(_app.canvas_frame(), "Levels");
+    auto* grid = new QGridLayout(section);
+    grid->setColumnStretch(1, 1);
+
+    int index = 0;
+    for (Row& r : _rows) {
+        const int grid_row = index++;
+        grid->addWidget(new QLabel(QString::fromUtf8(r.label), section), grid_row, 0);
+
+        r.slider = new QSlider(Qt::Horizontal, section);
+        r.slider->setObjectName(QString::fromLatin1(r.name) + "Slider");
+        // The range goes first, so a stored value is not cut to the default 0..99.
+        r.slider->setRange(r.min, r.max);
+        r.slider->setSingleStep(1);
+        bind_slider(r.slider, *r.value);
+        grid->addWidget(r.slider, grid_row, 1);
+
+        r.live_label = new QLabel(section);
+        r.live_label->setObjectName(QString::fromLatin1(r.name) + "Readout");
+        set_variant(r.live_label, "Title");
+        r.live_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        // Room for "100%" so the slider does not shift as the read-out changes.
+        r.live_label->setMinimumWidth(r.live_label->fontMetrics().horizontalAdvance("100%") + 8);
+        bind_label(r.live_label, *r.live);
+        grid->addWidget(r.live_label, grid_row, 2);
+
+        // Connected after bind_slider, so the bound value already holds the new position
+        // when the handler reads it. Values written through the bound value reach the
+        // slider with its signals blocked: only the operator's moves arrive here.
+        Row* rp = &r;
+        QObject::connect(r.slider, &QSlider::valueChanged, this,
+                         [this, rp](int /*position*/) { _on_slider(*rp); });
+
+        if (r.locked) {
+            QObject::connect(r.slider, &QSlider::sliderPressed, this, [rp] { *rp->locked = true; });
+            QObject::connect(r.slider, &QSlider::sliderReleased, this,
+                             [rp] { *rp->locked = false; });
+            // sliderPressed only reports the handle; a press on the groove holds the
+            // slider too (it pages towards the pointer while held).
+            r.slider->installEventFilter(this);
+        }
+    }
+
+    _app.place_section(Column::Right, 1, section);
+}
+
+bool LevelsPanel::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
+        type == QEvent::MouseButtonRelease) {
+        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+            if (Row* r = _row_of(watched); r && r->locked) {
+                *r->locked = type != QEvent::MouseButtonRelease;
+            }
+        }
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+LevelsPanel::Row* LevelsPanel::_row_of(QObject* slider) {
+    for (Row& r : _rows) {
+        if (r.slider == slider) return &r;
+    }
+    return nullptr;
+}
+
+void LevelsPanel::_on_slider(Row& r) {
+    if (*r.updating) return;
+    const long long position = r.value->get();
+    r.live->set(std::to_string(position) + (r.percent ? "%" : ""));
+    _app.cancel_after(*r.send_after_id);
+    Row* rp = &r;
+    *r.send_after_id = _app.after(SEND_DELAY_MS, [this, rp] { _send_from_slider(*rp); });
+}
+
+void LevelsPanel::_send_from_slider(Row& r) {
+    *r.send_after_id = 0;
+    if (*r.updating || !_app.cat().is_connected()) return;
+    long long level = std::clamp(r.value->get(), r.send_min, r.send_max);
+    if (r.af_gain) level = _percent_to_ag_raw(level);
+    try {
+        (_app.cat().*r.send)(level);
+    } catch (const std::exception& error) {
+        // A drag must not pile up dialogs; the next snapshot shows the radio's level.
+        _app._log(std::string("Error: ") + error.what());
+    }
+}
+
+int LevelsPanel::_percent_to_ag_raw(long long pct) {
+    const double clamped = static_cast<double>(std::clamp(pct, 0LL, 100LL));
+    return static_cast<int>(std::nearbyint(clamped * 255.0 / 100.0));
+}
+
+void LevelsPanel::_on_volume_slider(int) {
+    _on_slider(row(Level::Volume));
+}
+void LevelsPanel::_on_sql_slider(int) {
+    _on_slider(row(Level::Sql));
+}
+void LevelsPanel::_on_power_slider(int) {
+    _on_slider(row(Level::Power));
+}
+void LevelsPanel::_on_mic_slider(int) {
+    _on_slider(row(Level::Mic));
+}
+void LevelsPanel::_on_rf_gain_slider(int) {
+    _on_slider(row(Level::RfGain));
+}
+
+void LevelsPanel::_send_volume_from_slider() {
+    _send_from_slider(row(Level::Volume));
+}
+void LevelsPanel::_send_sql_from_slider() {
+    _send_from_slider(row(Level::Sql));
+}
+void LevelsPanel::_send_power_from_slider() {
+    _send_from_slider(row(Level::Power));
+}
+void LevelsPanel::_send_mic_from_slider() {
+    _send_from_slider(row(Level::Mic));
+}
+void LevelsPanel::_send_rf_gain_from_slider() {
+    _send_from_slider(row(Level::RfGain));
+}
+
+void LevelsPanel::_lock_volume_input() {
+    _app.vars().volume_locked = true;
+}
+void LevelsPanel::_unlock_volume_input() {
+    _app.vars().volume_locked = false;
+}
+void LevelsPanel::_lock_power_input() {
+    _app.vars().power_locked = true;
+}
+void LevelsPanel::_unlock_power_input() {
+    _app.vars().power_locked = false;
+}
+void LevelsPanel::_lock_mic_gain_input() {
+    _app.vars().mic_gain_locked = true;
+}
+void LevelsPanel::_unlock_mic_gain_input() {
+    _app.vars().mic_gain_locked = false;
+}
+void LevelsPanel::_lock_rf_gain_input() {
+    _app.vars().rf_gain_locked = true;
+}
+void LevelsPanel::_unlock_rf_gain_input() {
+    _app.vars().rf_gain_locked = false;
+}
+
+}  // namespace tidewell

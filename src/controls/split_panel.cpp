@@ -1,0 +1,262 @@
+#include "controls/split_panel.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVariant>
+#include <algorithm>
+#include <exception>
+#include <limits>
+
+#include "app/binding.h"
+#include "app/style.h"
+#include "radio/radio_tables.h"
+
+namespace tidewell {
+
+namespace {
+
+constexpr int OFFSET_ARROW_LIMIT = 100'000;
+
+// The arrows stay within +/-100 kHz; a value typed beyond that is taken as typed.
+class OffsetSpinBox : public QSpinBox {
+  public:
+    explicit OffsetSpinBox(QWidget* parent) : QSpinBox(parent) {
+        setRange(std::numeric_limits<int>::min(), std::numeric_limits<int>::max());
+        setSingleStep(1);
+    }
+
+    void stepBy(int steps) override {
+        const long long next = static_cast<long long>(value()) + 1LL * steps * singleStep();
+        const long long lo = std::min<long long>(-OFFSET_ARROW_LIMIT, value());
+        const long long hi = std::max<long long>(OFFSET_ARROW_LIMIT, value());
+        setValue(static_cast<int>(std::clamp(next, lo, hi)));
+    }
+
+  protected:
+    StepEnabled stepEnabled() const override {
+        StepEnabled enabled = StepNone;
+        if (value() < OFFSET_ARROW_LIMIT) enabled |= StepUpEnabled;
+        if (value() > -OFFSET_ARROW_LIMIT) enabled |= StepDownEnabled;
+        return enabled;
+    }
+};
+
+// A widget inside a holder with the given outer padding, filling the holder's cell.
+QWidget* padded(QWidget* parent, QWidget* widget, int left, int top, int right, int bottom) {
+    auto* holder = new QWidget(parent);
+    auto* layout = new QGridLayout(holder);
+    layout->setContentsMargins(left, top, right, bottom);
+    layout->addWidget(widget, 0, 0);
+    return holder;
+}
+
+QLabel* text_label(QWidget* parent, const char* text, int top) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setContentsMargins(0, top, 0, 0);
+    return label;
+}
+
+// Restyles only on a change: snapshots ask for the same look several times a second.
+void set_look(QPushButton* button, const char* variant) {
+    if (button->property("variant").toString() == QLatin1String(variant)) return;
+    set_variant(button, variant);
+}
+
+}  // namespace
+
+std::string signed_offset_text(std::int64_t offset_hz) {
+    return (offset_hz < 0 ? "" : "+") + std::to_string(offset_hz);
+}
+
+std::int64_t split_tx_frequency(std::int64_t rx_hz, std::int64_t offset_hz) {
+    std::int64_t tx_hz = 0;
+    if (__builtin_add_overflow(rx_hz, offset_hz, &tx_hz)) {
+        tx_hz = offset_hz > 0 ? std::numeric_limits<std::int64_t>::max() : SplitPanel::TX_FLOOR_HZ;
+    }
+    return std::max(tx_hz, SplitPanel::TX_FLOOR_HZ);
+}
+
+SplitPanel::SplitPanel(AppContext& app) : _app(app) {
+    _build();
+}
+
+void SplitPanel::_build() {
+    AppVars& v = _app.vars();
+    QGroupBox* section = _app._section(_app.canvas_frame(), "Split");
+    auto* grid = new QGridLayout(section);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(4, 1);
+
+    auto add_button = [&](const char* name, const char* text, const char* variant, int row,
+                          int column, int span, void (SplitPanel::*action)()) {
+        auto* button = new QPushButton(QString::fromUtf8(text), section);
+        button->setObjectName(QString::fromLatin1(name));
+        set_variant(button, variant);
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [this, action] { (this->*action)(); });
+        grid->addWidget(padded(section, button, 4, 0, 4, 0), row, column, 1, span);
+        return button;
+    };
+    auto add_state_label = [&](const char* name, Bound<std::string>& value, int row) {
+        auto* label = new QLabel(section);
+        label->setObjectName(QString::fromLatin1(name));
+        set_variant(label, "Title");
+        bind_label(label, value);
+        label->setContentsMargins(4, 0, 16, 0);
+        grid->addWidget(label, row, 1);
+    };
+
+    // Row 0: the split state and its three buttons.
+    grid->addWidget(text_label(section, "Split:", 0), 0, 0);
+    add_state_label("splitStatusLabel", v.split_status_var, 0);
+    _split_on_btn = add_button("splitOnButton", "On", "Big", 0, 2, 1, &SplitPanel::_on_split_on);
+    _split_off_btn =
+        add_button("splitOffButton", "Off", "Off", 0, 3, 1, &SplitPanel::_on_split_off);
+    add_button("toggleSplitButton", "Toggle Split", "Big", 0, 4, 1, &SplitPanel::_toggle_split);
+
+    // Row 1: the offset.
+    grid->addWidget(text_label(section, "TX Offset (Hz):", 10), 1, 0);
+    _offset_spin = new OffsetSpinBox(section);
+    _offset_spin->setObjectName("txOffsetSpin");
+    _offset_spin->setFixedWidth(
+        _offset_spin->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 12 + 36);
+    bind_spin(_offset_spin, v.tx_offset_var);
+    grid->addWidget(padded(section, _offset_spin, 4, 10, 0, 0), 1, 1, Qt::AlignLeft);
+    add_button("setTxOffsetButton", "Set TX Offset", "Big", 1, 2, 3, &SplitPanel::_apply_tx_offset);
+
+    // Rows 2 and 3: receive and transmit frequencies.
+    auto add_freq_row = [&](const char* name, const char* text, Bound<std::string>& value, int row,
+                            int top) {
+        grid->addWidget(text_label(section, text, top), row, 0);
+        auto* field = new QLineEdit(section);
+        field->setObjectName(QString::fromLatin1(name));
+        field->setReadOnly(true);
+        bind_line_edit(field, value);
+        grid->addWidget(padded(section, field, 0, top, 0, 0), row, 1, 1, 4);
+    };
+    add_freq_row("splitRfFreqField", "RF Freq:", v.split_rf_freq_var, 2, 8);
+    add_freq_row("splitTxFreqField", "TX Freq:", v.split_tx_freq_var, 3, 6);
+
+    // Row 4: the clarifier.
+    grid->addWidget(text_label(section, "XFC:", 6), 4, 0);
+    add_state_label("xfcStatusLabel", v.split_xfc_var, 4);
+    add_button("xfcButton", "XFC", "Big", 4, 2, 1, &SplitPanel::_toggle_xfc);
+
+    _refresh_split_buttons(false);
+    _app.place_section(Column::Left, 4, section, false);
+}
+
+void SplitPanel::_refresh_split_buttons(bool is_on) {
+    if (!_split_on_btn || !_split_off_btn) return;
+    set_look(_split_on_btn, is_on ? "On" : "Big");
+    set_look(_split_off_btn, is_on ? "Big" : "Off");
+}
+
+std::optional<std::int64_t> SplitPanel::_read_offset() const {
+    // Half-typed text ("", "-") leaves the spin box's last value standing; that is not
+    // what the operator sees, so nothing is sent.
+    if (_offset_spin && !_offset_spin->hasAcceptableInput()) return std::nullopt;
+    return _app.vars().tx_offset_var.get();
+}
+
+std::pair<std::int64_t, std::int64_t> SplitPanel::_read_rx_tx() {
+    YaesuCAT& cat = _app.cat();
+    if (cat.get_active_vfo() == "A") {
+        const std::int64_t rx = cat.get_vfo_a();
+        return {rx, cat.get_vfo_b()};
+    }
+    const std::int64_t rx = cat.get_vfo_b();
+    return {rx, cat.get_vfo_a()};
+}
+
+void SplitPanel::_show_freqs(std::int64_t rx_hz, std::int64_t tx_hz) {
+    _app.vars().split_rf_freq_var.set(hz_to_mhz_string(rx_hz));
+    _app.vars().split_tx_freq_var.set(hz_to_mhz_string(tx_hz));
+}
+
+void SplitPanel::_show_split(bool on) {
+    _app.vars().split_status_var.set(on ? "ON" : "OFF");
+    _refresh_split_buttons(on);
+}
+
+void SplitPanel::_update_split_freq_display() {
+    if (!_app.cat().is_connected()) return;
+    try {
+        const auto [rx, tx] = _read_rx_tx();
+        _show_freqs(rx, tx);
+    } catch (const std::exception& error) {
+        _app._log(std::string("Split freq display error: ") + error.what());
+    }
+}
+
+void SplitPanel::_on_split_on() {
+    if (!_app._require_connection()) return;
+    const auto offset = _read_offset();
+    if (!offset) return;
+    _app._safe_call(
+        [this, offset] {
+            const auto [rx, tx] = _app.cat().set_split_with_offset(*offset);
+            _show_freqs(rx, tx);
+        },
+        "Split ON — TX offset " + signed_offset_text(*offset) + " Hz");
+    // Shown as intended even after a failure; the next snapshot shows the radio's state.
+    _show_split(true);
+}
+
+void SplitPanel::_on_split_off() {
+    if (!_app._require_connection()) return;
+    _app._safe_call([this] { _app.cat().set_split(false); }, "Split OFF");
+    _show_split(false);
+    _update_split_freq_display();
+}
+
+void SplitPanel::_toggle_split() {
+    if (!_app._require_connection()) return;
+    const auto freqs = _app._safe_call(
+        [this] {
+            YaesuCAT& cat = _app.cat();
+            cat.swap_vfos();
+            _app.clock().sleep(0.06);
+            cat.set_split(true);
+            _app.clock().sleep(0.05);
+            return _read_rx_tx();
+        },
+        "Toggle Split — VFOs swapped, split kept ON");
+    if (freqs) _show_freqs(freqs->first, freqs->second);
+    _show_split(true);
+}
+
+void SplitPanel::_apply_tx_offset() {
+    if (!_app._require_connection()) return;
+    const auto offset = _read_offset();
+    if (!offset) return;
+    _app._safe_call(
+        [this, offset] {
+            YaesuCAT& cat = _app.cat();
+            const bool a_active = cat.get_active_vfo() == "A";
+            const std::int64_t rx = a_active ? cat.get_vfo_a() : cat.get_vfo_b();
+            const std::int64_t tx = split_tx_frequency(rx, *offset);
+            if (a_active) {
+                cat.set_vfo_b(tx);
+            } else {
+                cat.set_vfo_a(tx);
+            }
+            _show_freqs(rx, tx);
+        },
+        "TX offset applied: " + signed_offset_text(*offset) + " Hz");
+}
+
+void SplitPanel::_toggle_xfc() {
+    if (!_app._require_connection()) return;
+    const bool on = _app.vars().split_xfc_var.get() != "ON";
+    const std::string state = on ? "ON" : "OFF";
+    _app._safe_call([this, on] { _app.cat().write_only(on ? "RT1" : "RT0"); }, "XFC " + state);
+    // The label follows the press, not the radio: the clarifier is never read back.
+    _app.vars().split_xfc_var.set(state);
+}
+
+}  // namespace tidewell

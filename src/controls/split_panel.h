@@ -1,0 +1,56 @@
+// The "Split" section: split on with a transmit offset, split off, swap receive and
+// transmit while keeping split, re-apply the offset, and the receive clarifier ("XFC").
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "app/app_context.h"
+#include "app/panel.h"
+
+class QPushButton;
+class QSpinBox;
+
+namespace tidewell {
+
+class SplitPanel : public Panel {
+  public:
+    // Lowest transmit frequency the offset may produce.
+    static constexpr std::int64_t TX_FLOOR_HZ = 1'800'000;
+
+    explicit SplitPanel(AppContext& app);
+
+    // Display step: "On" green / "Off" plain while split is on, the reverse while off.
+    void _refresh_split_buttons(bool is_on) override;
+    // Reads both frequencies from the radio into the two fields; failures only log.
+    void _update_split_freq_display();
+
+    void _on_split_on();
+    void _on_split_off();
+    void _toggle_split();
+    void _apply_tx_offset();
+    void _toggle_xfc();
+
+  private:
+    void _build();
+    // The offset as a whole number, or nothing when the field does not hold one.
+    std::optional<std::int64_t> _read_offset() const;
+    // Receive and transmit frequencies: the active VFO's and the other one's.
+    std::pair<std::int64_t, std::int64_t> _read_rx_tx();
+    void _show_freqs(std::int64_t rx_hz, std::int64_t tx_hz);
+    void _show_split(bool on);
+
+    AppContext& _app;
+    QPushButton* _split_on_btn = nullptr;
+    QPushButton* _split_off_btn = nullptr;
+    QSpinBox* _offset_spin = nullptr;
+};
+
+// "+1000", "-250", "+0": an offset with its sign always written.
+std::string signed_offset_text(std::int64_t offset_hz);
+// Receive plus offset, never below the floor and never wrapping around.
+std::int64_t split_tx_frequency(std::int64_t rx_hz, std::int64_t offset_hz);
+
+}  // namespace tidewell
