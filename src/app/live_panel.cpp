@@ -1,0 +1,154 @@
+// The live panel at the top of the left column: the connection controls and the readouts
+// of the selected and unselected VFO.
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+#include "app/binding.h"
+#include "app/style.h"
+#include "app/tidewell_app.h"
+
+namespace tidewell {
+
+namespace {
+
+constexpr int LIVE_COLUMNS = 9;
+
+QLabel* caption(QWidget* parent, const char* text, int points, Qt::Alignment align) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    // The style sheet fixes label fonts application-wide; a caption of another size
+    // needs its own rule.
+    label->setStyleSheet(
+        QStringLiteral("font: bold %1pt \"%2\";").arg(points).arg(ui_font_family()));
+    label->setAlignment(align | Qt::AlignVCenter);
+    return label;
+}
+
+QLabel* bound_label(QWidget* parent, Bound<std::string>& value, const char* variant) {
+    auto* label = new QLabel(parent);
+    if (variant) set_variant(label, variant);
+    bind_label(label, value);
+    return label;
+}
+
+QComboBox* read_only_combo(QWidget* parent, int chars) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(false);
+    combo->setMinimumContentsLength(chars);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    return combo;
+}
+
+}  // namespace
+
+void TidewellApp::_build_live_panel() {
+    QGroupBox* section = _section(_frame, "Live (Selected / Unselected VFO)");
+    auto* grid = new QGridLayout(section);
+    for (int column = 0; column < LIVE_COLUMNS; ++column) grid->setColumnStretch(column, 1);
+
+    // Row 0: connection controls.
+    auto* power_holder = new QWidget(section);
+    auto* power_layout = new QHBoxLayout(power_holder);
+    power_layout->setContentsMargins(4, 4, 4, 4);
+    _power_btn = new QPushButton(power_holder);
+    _power_btn->setObjectName("powerButton");
+    power_layout->addWidget(_power_btn);
+    connect(_power_btn, &QPushButton::clicked, this, [this] { _power_off(); });
+    _update_power_button(false);
+    grid->addWidget(power_holder, 0, 0);
+
+    grid->addWidget(caption(section, "COM Port:", 9, Qt::AlignRight), 0, 1);
+    _port_combo = read_only_combo(section, 8);
+    _port_combo->setObjectName("portCombo");
+    bind_combo(_port_combo, _vars.port_var);
+    grid->addWidget(_port_combo, 0, 2);
+
+    grid->addWidget(caption(section, "Baud:", 9, Qt::AlignRight), 0, 3);
+    _baud_combo = read_only_combo(section, 7);
+    _baud_combo->setObjectName("baudCombo");
+    _baud_combo->addItems({"4800", "9600", "19200", "38400", "57600", "115200"});
+    bind_combo(_baud_combo, _vars.baud_var);
+    grid->addWidget(_baud_combo, 0, 4);
+
+    auto* rts = new QCheckBox("RTS", section);
+    rts->setObjectName("rtsCheck");
+    bind_check(rts, _vars.rts_enabled_var);
+    grid->addWidget(rts, 0, 5);
+
+    auto* connect_btn = new QPushButton("Connect", section);
+    connect_btn->setObjectName("connectButton");
+    set_variant(connect_btn, "Connect");
+    connect(connect_btn, &QPushButton::clicked, this, [this] { _connect(false); });
+    grid->addWidget(connect_btn, 0, 6);
+
+    auto* defaults_btn = new QPushButton("Set Defaults", section);
+    defaults_btn->setObjectName("setDefaultsButton");
+    set_variant(defaults_btn, "SetDefault");
+    connect(defaults_btn, &QPushButton::clicked, this, [this] { _set_defaults(); });
+    grid->addWidget(defaults_btn, 0, 7);
+
+    QLabel* status = bound_label(section, _vars.connected_var, nullptr);
+    status->setObjectName("connectionStatus");
+    grid->addWidget(status, 0, 8);
+
+    // Row 1: the two titles.
+    QLabel* selected_title = bound_label(section, _vars.selected_title_var, "Title");
+    selected_title->setContentsMargins(0, 12, 0, 6);
+    grid->addWidget(selected_title, 1, 0, 1, 3);
+    QLabel* unselected_title = bound_label(section, _vars.unselected_title_var, "Title");
+    unselected_title->setContentsMargins(0, 12, 0, 6);
+    grid->addWidget(unselected_title, 1, 3, 1, 3);
+
+    // Row 2: frequencies.
+    grid->addWidget(bound_label(section, _vars.selected_freq_var, "Title"), 2, 0, 1, 2);
+    grid->addWidget(bound_label(section, _vars.unselected_freq_var, "Title"), 2, 3, 1, 2);
+
+    // Rows 3 and 4: mode and band of each VFO.
+    auto add_pair = [&](int row, int column, const char* text, Bound<std::string>& value, int top) {
+        QLabel* name = caption(section, text, 10, Qt::AlignLeft);
+        QLabel* shown = bound_label(section, value, nullptr);
+        name->setContentsMargins(0, top, 0, 0);
+        shown->setContentsMargins(0, top, 0, 0);
+        grid->addWidget(name, row, column);
+        grid->addWidget(shown, row, column + 1);
+    };
+    add_pair(3, 0, "Mode:", _vars.selected_mode_var, 8);
+    add_pair(3, 3, "Mode:", _vars.unselected_mode_var, 8);
+    add_pair(4, 0, "Band:", _vars.selected_band_var, 0);
+    add_pair(4, 3, "Band:", _vars.unselected_band_var, 0);
+
+    // Row 5: a separator across the panel.
+    auto* rule_holder = new QWidget(section);
+    auto* rule_layout = new QVBoxLayout(rule_holder);
+    rule_layout->setContentsMargins(0, 10, 0, 10);
+    auto* rule = new QFrame(rule_holder);
+    rule->setFrameShape(QFrame::HLine);
+    rule->setFrameShadow(QFrame::Sunken);
+    rule_layout->addWidget(rule);
+    grid->addWidget(rule_holder, 5, 0, 1, LIVE_COLUMNS);
+
+    place_section(Column::Left, 0, section);
+}
+
+void TidewellApp::_set_port_choices(const std::vector<std::string>& ports) {
+    if (!_port_combo) return;
+    {
+        // Filling the list must not pick a port by itself; the bound value decides.
+        const QSignalBlocker block(_port_combo);
+        _port_combo->clear();
+        for (const auto& name : ports) _port_combo->addItem(QString::fromStdString(name));
+        const QString wanted = QString::fromStdString(_vars.port_var.get());
+        const int index = _port_combo->findText(wanted);
+        _port_combo->setCurrentIndex(index);
+        if (index < 0) _port_combo->setPlaceholderText(wanted);
+    }
+}
+
+}  // namespace tidewell

@@ -1,0 +1,149 @@
+// Snapshot application: one snapshot record brings every display of the window up to
+// date, in a fixed order, without undoing what the operator is editing; and the transmit
+// time-out that rides on it.
+#include <cmath>
+#include <string>
+
+#include "app/tidewell_app.h"
+#include "radio/radio_tables.h"
+
+namespace tidewell {
+
+namespace {
+
+// Raises a slider's echo guard for the duration of one set, so its change handler knows
+// the value came from the radio and must not be sent back.
+template <typename T>
+void set_guarded(Bound<T>& value, T new_value, bool& guard) {
+    struct Lower {
+        bool& flag;
+        ~Lower() { flag = false; }
+    } lower{guard};
+    guard = true;
+    value.set(std::move(new_value));
+}
+
+}  // namespace
+
+void TidewellApp::_refresh_all(bool force_target) {
+    const auto snap = _safe_call([this] { return _cat->status_snapshot(); }, {}, false);
+    if (snap) _apply_snapshot(*snap, force_target);
+}
+
+void TidewellApp::_apply_snapshot(const Snapshot& snap, bool force_target) {
+    AppVars& v = _vars;
+
+    // 1. The VFO displays; left alone while a VFO switch is under way.
+    if (!v._vfo_switching) {
+        const bool a_active = snap.active_vfo != "B";
+        const std::string active = a_active ? "A" : "B";
+        const std::string other = a_active ? "B" : "A";
+        const std::int64_t sel_hz = a_active ? snap.vfo_a : snap.vfo_b;
+        const std::int64_t unsel_hz = a_active ? snap.vfo_b : snap.vfo_a;
+        const std::string& sel_mode = a_active ? snap.mode_a : snap.mode_b;
+        const std::string& unsel_mode = a_active ? snap.mode_b : snap.mode_a;
+
+        const bool switched = _last_active_vfo.has_value() && *_last_active_vfo != active;
+        _last_active_vfo = active;
+
+        v.active_vfo_var.set(active);
+        v.selected_title_var.set("Selected VFO (" + active + ") — In Use");
+        v.unselected_title_var.set("Unselected VFO (" + other + ")");
+
+        const std::string sel_freq = hz_to_mhz_string(sel_hz);
+        const std::string sel_band(infer_band(sel_hz));
+        v.selected_freq_var.set(sel_freq);
+        v.selected_mode_var.set(sel_mode);
+        v.selected_band_var.set(sel_band);
+        v.unselected_freq_var.set(hz_to_mhz_string(unsel_hz));
+        v.unselected_mode_var.set(unsel_mode);
+        v.unselected_band_var.set(std::string(infer_band(unsel_hz)));
+
+        v.split_status_var.set(snap.split ? "ON" : "OFF");
+        _refresh_split_buttons(snap.split);
+        v.split_rf_freq_var.set(sel_freq);
+        v.split_tx_freq_var.set(hz_to_mhz_string(unsel_hz));
+
+        if (!v.target_locked || force_target || switched) {
+            v.target_freq_var.set(sel_freq);
+            v.target_band_var.set(sel_band);
+            v.target_mode_var.set(sel_mode);
+            // The fields the operator was editing belonged to the other VFO.
+            if (switched) v.target_locked = false;
+        }
+
+        _sync_scanner_to_band(sel_band, sel_mode);
+        _update_mode_controls(sel_band);
+    }
+
+    // 2. Receive or transmit.
+    v.rx_tx_var.set(snap.tx_active ? "TX" : "RX");
+
+    // 3-7. Levels: a held slider stays where the operator holds it, its read-out follows
+    // the radio. Squelch has no drag lock.
+    const auto volume_pct = static_cast<long long>(std::nearbyint(snap.volume_raw * 100.0 / 255.0));
+    if (!v.volume_locked) set_guarded(v.volume_var, volume_pct, v._volume_slider_updating);
+    v.live_volume_var.set(std::to_string(volume_pct) + "%");
+
+    set_guarded(v.sql_var, static_cast<long long>(snap.sql), v._sql_slider_updating);
+    v.sql_live_var.set(std::to_string(snap.sql) + "%");
+
+    if (!v.power_locked) {
+        set_guarded(v.power_var, static_cast<long long>(snap.power), v._power_slider_updating);
+    }
+    v.live_power_var.set(std::to_string(snap.power) + "%");
+
+    if (!v.mic_gain_locked) {
+        set_guarded(v.mic_gain_var, static_cast<long long>(snap.mic_gain), v._mic_slider_updating);
+    }
+    v.live_mic_var.set(std::to_string(snap.mic_gain) + "%");
+
+    const auto rf_gain = static_cast<long long>(clamp<std::int64_t>(snap.rf_gain, 0, 255));
+    if (!v.rf_gain_locked) set_guarded(v.rf_gain_var, rf_gain, v._rf_gain_slider_updating);
+    v.live_rf_gain_var.set(std::to_string(rf_gain));
+
+    // 8. S-meter.
+    s_meter_value_raw = snap.s_meter;
+    _update_sm_panel(snap.s_meter);
+
+    // 9-11. Transmit meters, their diagnostic block, and the receive/transmit lines.
+    _update_tx_meters(snap);
+    _log_tx_meter_block(snap);
+    _log_tx_state_from_snapshot(snap);
+
+    // 12. Transmit time-out.
+    _apply_tx_timeout(snap);
+
+    // 13. Receiver functions: buttons are restyled only on a change.
+    auto sync_function = [this](Bound<bool>& value, bool state, const char* label) {
+        if (value.get() == state) return;
+        value.set(state);
+        _refresh_dsp_button(label, state);
+    };
+    sync_function(v.nb_on_var, snap.nb, "NB");
+    sync_function(v.dnr_on_var, snap.dnr, "DNR");
+    sync_function(v.contour_on_var, snap.contour_apf, "CONT/APF");
+
+    // 14. Preamp.
+    if (snap.preamp != v.preamp_mode_var.get()) {
+        v.preamp_mode_var.set(snap.preamp);
+        _refresh_preamp_buttons(snap.preamp);
+    }
+}
+
+void TidewellApp::_apply_tx_timeout(const Snapshot& snap) {
+    // Steady time: a wall-clock step must neither fire the time-out early nor hold it off.
+    const double now = clock().now();
+    if (!snap.mox) {
+        tx_started_at.reset();
+        return;
+    }
+    if (!tx_started_at) tx_started_at = now;
+    if (!_vars.tx_timeout_enabled_var.get()) return;
+    if (now - *tx_started_at < static_cast<double>(_vars.tx_timeout_seconds_var.get())) return;
+    // Not cleared here: until a snapshot shows MOX off, every snapshot tries again.
+    _log("TX timeout hit. Returning radio to RX.");
+    _safe_call([this] { _cat->set_mox(false); }, "MOX OFF by timeout");
+}
+
+}  // namespace tidewell

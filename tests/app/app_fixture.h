@@ -1,0 +1,399 @@
+// A harness for driving the real TidewellApp offscreen: a temporary data folder, the
+// in-process simulated radio as the serial port, recorded dialogs, a fixed port list and
+// a clock that runs faster than real time. Tests act as the operator does (click, type,
+// answer dialogs) and then check the log, the window and what the radio received.
+#pragma once
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <QThread>
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/style.h"
+#include "app/tidewell_app.h"
+#include "cat/clock.h"
+#include "sim/sim_port.h"
+#include "sim/sim_radio.h"
+
+namespace tidewell::testing {
+
+// Real time run `scale` times faster: a sleep of s seconds takes s / scale real seconds
+// and now() advances `scale` times faster than the wall, so reply delays, poll pauses and
+// the transmit time-out keep their proportions while the threads really run side by side.
+class ScaledClock : public Clock {
+  public:
+    explicit ScaledClock(double scale) : _scale(scale), _start(std::chrono::steady_clock::now()) {}
+
+    double scale() const { return _scale; }
+
+    double now() const override {
+        const std::chrono::duration<double> real = std::chrono::steady_clock::now() - _start;
+        return 1000.0 + real.count() * _scale;
+    }
+
+    void sleep(double seconds) override {
+        if (seconds > 0)
+            std::this_thread::sleep_for(std::chrono::duration<double>(seconds / _scale));
+    }
+
+    bool sleep_while(double seconds, const std::atomic<bool>& keep_running) override {
+        const double until = now() + seconds;
+        while (keep_running.load()) {
+            const double left = until - now();
+            if (left <= 0) break;
+            std::this_thread::sleep_for(
+                std::chrono::duration<double>(std::min(left / _scale, 0.002)));
+        }
+        return keep_running.load();
+    }
+
+  private:
+    double _scale;
+    std::chrono::steady_clock::time_point _start;
+};
+
+struct ShownDialog {
+    std::string kind;  // "warning", "error" or "question"
+    std::string title;
+    std::string text;
+};
+
+// Records every dialog instead of showing it; questions take the queued answers, then
+// `default_answer`.
+class RecordingDialogs : public Dialogs {
+  public:
+    void warning(const std::string& title, const std::string& text) override {
+        record({"warning", title, text});
+    }
+    void error(const std::string& title, const std::string& text) override {
+        record({"error", title, text});
+    }
+    bool ask_yes_no(const std::string& title, const std::string& text) override {
+        record({"question", title, text});
+        std::lock_guard<std::mutex> guard(_mutex);
+        if (_answers.empty()) return default_answer;
+        const bool answer = _answers.front();
+        _answers.pop_front();
+        return answer;
+    }
+
+    void answer_next(bool yes) {
+        std::lock_guard<std::mutex> guard(_mutex);
+        _answers.push_back(yes);
+    }
+    std::vector<ShownDialog> shown() const {
+        std::lock_guard<std::mutex> guard(_mutex);
+        return _shown;
+    }
+    std::vector<std::string> titles() const {
+        std::vector<std::string> out;
+        for (const auto& dialog : shown()) out.push_back(dialog.title);
+        return out;
+    }
+    void clear() {
+        std::lock_guard<std::mutex> guard(_mutex);
+        _shown.clear();
+    }
+
+    bool default_answer = false;
+
+  private:
+    void record(ShownDialog dialog) {
+        std::lock_guard<std::mutex> guard(_mutex);
+        _shown.push_back(std::move(dialog));
+    }
+
+    mutable std::mutex _mutex;
+    std::vector<ShownDialog> _shown;
+    std::deque<bool> _answers;
+};
+
+// One row of rig_log.csv.
+struct LogRow {
+    std::string timestamp;
+    std::string event;
+    std::string details;
+};
+
+// Reads the CSV log independently of the program's own reader: quoted fields with doubled
+// quotes, rows ended by CR LF (line breaks inside quotes belong to the field).
+inline std::vector<std::vector<std::string>> read_csv_rows(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    const std::string text = file.readAll().toStdString();
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string field;
+    bool quoted = false, field_started = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == '"') {
+            quoted = true;
+            field_started = true;
+        } else if (c == ',') {
+            row.push_back(field);
+            field.clear();
+            field_started = true;
+        } else if (c == '\r' || c == '\n') {
+            if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+            if (field_started || !field.empty() || !row.empty()) row.push_back(field);
+            rows.push_back(row);
+            row.clear();
+            field.clear();
+            field_started = false;
+        } else {
+            field += c;
+            field_started = true;
+        }
+    }
+    if (field_started || !field.empty() || !row.empty()) {
+        row.push_back(field);
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+// The one QApplication of the test program, offscreen, with the program's style.
+inline QApplication& test_application() {
+    if (auto* existing = qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return *existing;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    static int argc = 1;
+    static char name[] = "tidewell_app_tests";
+    static char* argv[] = {name, nullptr};
+    // Never destroyed: tearing Qt down during static destruction is not worth the risk.
+    auto* app = new QApplication(argc, argv);
+    apply_tidewell_style(*app);
+    return *app;
+}
+
+struct AppOptions {
+    // What the system lists as serial ports, in order.
+    std::vector<std::string> ports{"/dev/ttySIM0"};
+    // Port names that cannot be opened (a device that is not there).
+    std::vector<std::string> absent_ports;
+    // Written as Tidewell_Settings.json before the window starts (none when empty).
+    std::string settings_json;
+    // How much faster than real time the clock runs.
+    double time_scale = 20.0;
+
+    AppOptions& with_ports(std::vector<std::string> names) {
+        ports = std::move(names);
+        return *this;
+    }
+    AppOptions& with_absent_ports(std::vector<std::string> names) {
+        absent_ports = std::move(names);
+        return *this;
+    }
+    AppOptions& with_settings(std::string json) {
+        settings_json = std::move(json);
+        return *this;
+    }
+    AppOptions& with_time_scale(double scale) {
+        time_scale = scale;
+        return *this;
+    }
+};
+
+class AppHarness {
+  public:
+    explicit AppHarness(AppOptions options = {})
+        : _options(std::move(options)),
+          _radio(std::make_shared<SimRadio>()),
+          _clock(std::make_shared<ScaledClock>(_options.time_scale)),
+          _dialogs(std::make_shared<RecordingDialogs>()) {
+        test_application();
+        if (!_options.settings_json.empty()) {
+            QFile file(settings_path());
+            if (file.open(QIODevice::WriteOnly)) file.write(_options.settings_json.c_str());
+        }
+    }
+
+    ~AppHarness() { close(); }
+
+    AppHarness(const AppHarness&) = delete;
+    AppHarness& operator=(const AppHarness&) = delete;
+
+    // Builds the window; its start-up timers run once the test pumps events.
+    TidewellApp& start() {
+        AppEnvironment env;
+        env.data_dir = _dir.path();
+        env.port_opener = sim_port_opener(_radio, _clock, _options.absent_ports);
+        env.clock = _clock;
+        env.dialogs = _dialogs;
+        env.list_ports = [ports = _options.ports] { return ports; };
+        env.wall_time = [this] {
+            using namespace std::chrono;
+            return duration<double>(system_clock::now().time_since_epoch()).count() +
+                   _wall_shift.load();
+        };
+        _app = std::make_unique<TidewellApp>(std::move(env));
+        return *_app;
+    }
+
+    // Starts the window and waits until the automatic connect has come and gone (it is
+    // due 200 ms after start).
+    TidewellApp& start_and_settle() {
+        start();
+        pump_until([this] {
+            return logged_prefix("Auto-connect skipped") || logged_prefix("Connected to ") ||
+                   logged_prefix("Auto-connect failed");
+        });
+        return *_app;
+    }
+
+    // Closes the window as the title-bar button does, then destroys it. Returns how long
+    // the close took, in real milliseconds.
+    qint64 close() {
+        if (!_app) return 0;
+        QElapsedTimer timer;
+        timer.start();
+        _app->close();
+        const qint64 elapsed = timer.elapsed();
+        _app.reset();
+        // Anything still queued for the old window must be dropped harmlessly.
+        QCoreApplication::processEvents();
+        return elapsed;
+    }
+
+    TidewellApp& app() { return *_app; }
+    AppVars& vars() { return _app->vars(); }
+    SimRadio& radio() { return *_radio; }
+    RecordingDialogs& dialogs() { return *_dialogs; }
+    ScaledClock& clock() { return *_clock; }
+    QString data_dir() const { return _dir.path(); }
+    QString settings_path() const { return _dir.filePath("Tidewell_Settings.json"); }
+    QString log_path() const { return _dir.filePath("rig_log.csv"); }
+    // Moves the wall clock (rate limits, peak holds) without touching the steady one.
+    void shift_wall_time(double seconds) { _wall_shift = _wall_shift.load() + seconds; }
+
+    // Runs the event loop until `condition` holds or `timeout_ms` of real time has passed.
+    bool pump_until(const std::function<bool()>& condition, int timeout_ms = 5000) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition()) {
+            if (timer.elapsed() > timeout_ms) return condition();
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(1);
+        }
+        return true;
+    }
+    void pump_for(int ms) {
+        pump_until([] { return false; }, ms);
+    }
+    // Pumps until the clock has moved on by `seconds` (clock time, not real time).
+    void pump_clock(double seconds) {
+        const double until = _clock->now() + seconds;
+        pump_until([&] { return _clock->now() >= until; },
+                   static_cast<int>(seconds / _clock->scale() * 1000) + 5000);
+    }
+
+    // --- the message log -------------------------------------------------------------
+    std::vector<LogRow> log_rows() const {
+        std::vector<LogRow> out;
+        const auto rows = read_csv_rows(log_path());
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            const auto& r = rows[i];
+            out.push_back(
+                {r.size() > 0 ? r[0] : "", r.size() > 1 ? r[1] : "", r.size() > 2 ? r[2] : ""});
+        }
+        return out;
+    }
+    std::vector<std::string> log_messages() const {
+        std::vector<std::string> out;
+        for (const auto& row : log_rows()) out.push_back(row.details);
+        return out;
+    }
+    int count_logged(const std::string& message) const {
+        const auto messages = log_messages();
+        return static_cast<int>(std::count(messages.begin(), messages.end(), message));
+    }
+    bool logged(const std::string& message) const { return count_logged(message) > 0; }
+    bool logged_prefix(const std::string& prefix) const {
+        for (const auto& m : log_messages()) {
+            if (m.rfind(prefix, 0) == 0) return true;
+        }
+        return false;
+    }
+    // The first message that starts with `prefix`, or nothing.
+    std::optional<LogRow> find_row(const std::string& prefix) const {
+        for (const auto& row : log_rows()) {
+            if (row.details.rfind(prefix, 0) == 0) return row;
+        }
+        return std::nullopt;
+    }
+    bool wait_logged(const std::string& message, int timeout_ms = 5000) {
+        return pump_until([&] { return logged(message); }, timeout_ms);
+    }
+    bool wait_logged_prefix(const std::string& prefix, int timeout_ms = 5000) {
+        return pump_until([&] { return logged_prefix(prefix); }, timeout_ms);
+    }
+    // Messages logged after the first `from` ones.
+    std::vector<std::string> messages_since(std::size_t from) const {
+        auto all = log_messages();
+        if (from >= all.size()) return {};
+        return {all.begin() + static_cast<std::ptrdiff_t>(from), all.end()};
+    }
+
+    // What the log area shows right now (lines reach it every 100 ms).
+    std::vector<std::string> screen_lines() const {
+        std::vector<std::string> out;
+        if (!_app || !_app->log_text()) return out;
+        for (const QString& line : _app->log_text()->toPlainText().split('\n')) {
+            if (!line.isEmpty()) out.push_back(line.toStdString());
+        }
+        return out;
+    }
+
+    // --- the window ------------------------------------------------------------------
+    template <typename W>
+    W* widget(const char* object_name) {
+        return _app->findChild<W*>(QString::fromLatin1(object_name));
+    }
+    // Clicks a button the way the operator does (press and release on it).
+    void click(const char* object_name) {
+        auto* button = widget<QAbstractButton>(object_name);
+        if (button) button->click();
+    }
+    // Commands the radio received, with their ";".
+    std::vector<std::string> received() const { return _radio->received(); }
+    int count_received(const std::string& command) const {
+        const auto all = received();
+        return static_cast<int>(std::count(all.begin(), all.end(), command));
+    }
+
+  private:
+    AppOptions _options;
+    QTemporaryDir _dir;
+    std::shared_ptr<SimRadio> _radio;
+    std::shared_ptr<ScaledClock> _clock;
+    std::shared_ptr<RecordingDialogs> _dialogs;
+    std::atomic<double> _wall_shift{0.0};
+    std::unique_ptr<TidewellApp> _app;
+};
+
+}  // namespace tidewell::testing

@@ -1,0 +1,219 @@
+// The pollers against the simulated radio: exactly one of each whatever the operator does,
+// prompt shutdown in the middle of a read, and the transmit time-out.
+#include <gtest/gtest.h>
+
+#include <QSpinBox>
+#include <map>
+#include <set>
+#include <thread>
+
+#include "app_fixture.h"
+
+namespace tidewell::testing {
+namespace {
+
+struct PollerCount {
+    int main = 0;  // threads that read whole snapshots (they start with "TX;")
+    int sm = 0;    // threads that only read the S-meter
+};
+
+// Watches which threads talk to the radio for `clock_seconds` of clock time.
+PollerCount count_poller_threads(AppHarness& h, double clock_seconds) {
+    std::mutex mutex;
+    std::map<std::thread::id, std::set<std::string>> sent_by;
+    auto record =
+        std::make_shared<std::function<void(const std::string&)>>([&](const std::string& sent) {
+            std::lock_guard<std::mutex> guard(mutex);
+            sent_by[std::this_thread::get_id()].insert(sent);
+        });
+    std::weak_ptr<std::function<void(const std::string&)>> weak = record;
+    h.app().cat().set_cat_log_callback([weak](const std::string& sent, const std::string&) {
+        if (auto fn = weak.lock()) (*fn)(sent);
+    });
+    h.pump_clock(clock_seconds);
+    h.app().cat().set_cat_log_callback(nullptr);
+    record.reset();
+
+    std::lock_guard<std::mutex> guard(mutex);
+    PollerCount count;
+    for (const auto& [id, commands] : sent_by) {
+        if (commands.count("TX;")) ++count.main;
+        if (commands == std::set<std::string>{"SM0;"}) ++count.sm;
+    }
+    return count;
+}
+
+TEST(Polling, OneMainAndOneSMeterPollerWhateverTheConnectsAndLosses) {
+    AppHarness h;
+    TidewellApp& app = h.start();
+    ASSERT_TRUE(h.wait_logged("Initial connect readout loaded from radio."));
+    h.pump_for(1200);  // past the start-up readout, so no readout is under way
+    const int readouts_before = h.count_logged("Initial connect readout loaded from radio.");
+
+    // Impatient operator: Connect twice in a row while the pollers run.
+    h.click("connectButton");
+    h.click("connectButton");
+    h.pump_clock(8.0);  // retired pollers finish what they were doing
+    EXPECT_EQ(h.count_logged("Connected to /dev/ttySIM0 at 38400 baud"), 3);
+    EXPECT_EQ(h.vars().connected_var.get(), "Connected: /dev/ttySIM0");
+    EXPECT_TRUE(app.is_polling());
+    EXPECT_TRUE(app.is_sm_polling());
+    // The two quick connects left one connect readout pending.
+    EXPECT_EQ(h.count_logged("Initial connect readout loaded from radio."), readouts_before + 1);
+    // A poller of a replaced link may fail during the reopen; its loss must not count.
+    EXPECT_FALSE(h.logged_prefix("Connection lost"));
+
+    auto count = count_poller_threads(h, 10.0);
+    EXPECT_EQ(count.main, 1);
+    EXPECT_EQ(count.sm, 1);
+
+    // A loss ends both; the reconnect starts exactly one pair again.
+    h.radio().set_silent(true);
+    ASSERT_TRUE(h.wait_logged("Connection lost — will retry in 5 seconds…"));
+    ASSERT_TRUE(h.pump_until([&] { return !app.is_polling() && !app.is_sm_polling(); }));
+    h.radio().set_silent(false);
+    ASSERT_TRUE(
+        h.pump_until([&] { return h.count_logged("Connected to /dev/ttySIM0 at 38400 baud") == 4; },
+                     TidewellApp::RECONNECT_DELAY_MS + 3000));
+    // Let the connect readout (which reads whole snapshots too) finish first.
+    ASSERT_TRUE(h.pump_until([&] {
+        return h.count_logged("Initial connect readout loaded from radio.") == readouts_before + 2;
+    }));
+    h.pump_clock(4.0);
+    count = count_poller_threads(h, 10.0);
+    EXPECT_EQ(count.main, 1);
+    EXPECT_EQ(count.sm, 1);
+    EXPECT_EQ(h.count_logged("Connection lost — will retry in 5 seconds…"), 1);
+}
+
+// The operator connects again after a poll failed but before its loss notice was handled:
+// the notice belongs to the replaced link and must not close the new one.
+TEST(Polling, LateLossNoticeOfAReplacedLinkIsIgnored) {
+    AppHarness h;
+    TidewellApp& app = h.start();
+    ASSERT_TRUE(h.wait_logged("Initial connect readout loaded from radio."));
+    h.pump_for(1200);
+
+    // Without pumping events: the main poller fails and its notice waits in the queue.
+    h.radio().set_silent(true);
+    QElapsedTimer waited;
+    waited.start();
+    while (app.is_polling() && waited.elapsed() < 3000) QThread::msleep(2);
+    ASSERT_FALSE(app.is_polling());
+    h.radio().set_silent(false);
+    h.click("connectButton");
+
+    h.pump_clock(8.0);
+    EXPECT_FALSE(h.logged_prefix("Connection lost"));
+    EXPECT_EQ(h.vars().connected_var.get(), "Connected: /dev/ttySIM0");
+    EXPECT_TRUE(app.cat().is_connected());
+    EXPECT_TRUE(app.is_polling());
+    const auto count = count_poller_threads(h, 8.0);
+    EXPECT_EQ(count.main, 1);
+    EXPECT_EQ(count.sm, 1);
+}
+
+TEST(Polling, SMeterReadingsReachTheWindowBetweenSnapshots) {
+    AppHarness h;
+    TidewellApp& app = h.start();
+    ASSERT_TRUE(h.wait_logged("Initial connect readout loaded from radio."));
+    // About thirteen S-meter reads per snapshot cycle: far more SM0 than VS commands.
+    const int sm_before = h.count_received("SM0;");
+    const int vs_before = h.count_received("VS;");
+    h.pump_clock(8.0);
+    const int sm = h.count_received("SM0;") - sm_before;
+    const int vs = h.count_received("VS;") - vs_before;
+    EXPECT_GT(vs, 0);
+    EXPECT_GT(sm, 3 * vs);
+    app._apply_sm_fast(300);
+    EXPECT_EQ(app.s_meter_value_raw, 255);
+    app._apply_sm_fast(-3);
+    EXPECT_EQ(app.s_meter_value_raw, 0);
+}
+
+// In real time, so the close lands in the middle of a snapshot and of the paced readout.
+TEST(Polling, ClosingMidSnapshotAndMidReadoutIsPrompt) {
+    AppHarness h(AppOptions().with_time_scale(1.0));
+    h.start();
+    ASSERT_TRUE(h.wait_logged("Connected to /dev/ttySIM0 at 38400 baud", 3000));
+    // The connect readout starts 150 ms after the connect and takes over two seconds.
+    ASSERT_TRUE(h.pump_until([&] { return h.count_received("VS;") >= 2; }, 3000));
+    h.pump_for(300);
+    ASSERT_FALSE(h.logged("Initial connect readout loaded from radio."));
+
+    const qint64 took = h.close();
+    RecordProperty("close_ms", static_cast<int>(took));
+    // About one exchange; busy workers must not keep the closing thread off the link.
+    EXPECT_LT(took, 500);
+
+    // Every worker has ended: the radio hears nothing more, and late posts are dropped.
+    const std::size_t heard = h.received().size();
+    h.pump_for(400);
+    EXPECT_EQ(h.received().size(), heard);
+    EXPECT_FALSE(h.logged("Initial connect readout loaded from radio."));
+    EXPECT_TRUE(QFile::exists(h.settings_path()));
+}
+
+class TxTimeout : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        h.start();
+        ASSERT_TRUE(h.wait_logged("Initial connect readout loaded from radio."));
+        // The operator sets a short time-out in the spin box.
+        auto* seconds = h.widget<QSpinBox>("txTimeoutSeconds");
+        ASSERT_NE(seconds, nullptr);
+        seconds->setValue(5);
+        ASSERT_EQ(h.vars().tx_timeout_seconds_var.get(), 5);
+    }
+
+    int hits() { return h.count_logged("TX timeout hit. Returning radio to RX."); }
+
+    AppHarness h;
+};
+
+TEST_F(TxTimeout, NeverCutsWhenDisarmedOrWhenKeyedOtherThanByMox) {
+    h.radio().set_mox(true);
+    h.pump_clock(12.0);
+    EXPECT_EQ(hits(), 0);
+    EXPECT_TRUE(h.radio().state().mox);
+    // Arm only once a snapshot has shown MOX off, so no earlier reading can count.
+    h.radio().set_mox(false);
+    ASSERT_TRUE(h.pump_until([&] { return h.vars().rx_tx_var.get() == "RX"; }));
+
+    h.click("txTimeoutEnable");
+    ASSERT_TRUE(h.vars().tx_timeout_enabled_var.get());
+    h.radio().set_ptt(true);  // the microphone keys the radio: "TX" on, "MX" off
+    h.pump_clock(12.0);
+    EXPECT_EQ(hits(), 0);
+    EXPECT_EQ(h.vars().rx_tx_var.get(), "TX");
+    EXPECT_EQ(h.count_received("MX0;"), 0);
+}
+
+TEST_F(TxTimeout, FiresAfterTheLimitAndRepeatsUntilMoxReadsOff) {
+    h.click("txTimeoutEnable");
+    h.radio().add_error_command("MX0");  // the radio does not take the first MOX-off
+    const double keyed_at = h.clock().now();
+    h.radio().set_mox(true);
+
+    ASSERT_TRUE(h.pump_until([&] { return hits() >= 1; }, 4000));
+    EXPECT_GE(h.clock().now() - keyed_at, 5.0);
+    const auto row = h.find_row("TX timeout hit.");
+    ASSERT_TRUE(row.has_value());
+    EXPECT_EQ(row->event, "INFO");
+    ASSERT_TRUE(h.pump_until([&] { return hits() >= 3; }, 4000));
+    EXPECT_GE(h.count_logged("MOX OFF by timeout"), 2);
+    EXPECT_GE(h.count_received("MX0;"), 2);
+    EXPECT_TRUE(h.radio().state().mox);
+    EXPECT_TRUE(h.dialogs().shown().empty());
+
+    // Now the radio takes it: once a snapshot reads MOX off, the time-out is idle again.
+    h.radio().clear_error_commands();
+    ASSERT_TRUE(h.pump_until([&] { return !h.radio().state().mox; }, 4000));
+    const int at_off = hits();
+    h.pump_clock(12.0);
+    EXPECT_LE(hits() - at_off, 1);  // at most one snapshot read before the MOX-off landed
+    EXPECT_EQ(h.vars().rx_tx_var.get(), "RX");
+}
+
+}  // namespace
+}  // namespace tidewell::testing

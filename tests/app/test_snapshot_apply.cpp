@@ -1,0 +1,265 @@
+// Snapshot application on a window without a link: each record is applied by hand, so the
+// pollers cannot interfere and every step can be checked on its own.
+#include <gtest/gtest.h>
+
+#include "app_fixture.h"
+
+namespace tidewell::testing {
+namespace {
+
+Snapshot snapshot_a() {
+    Snapshot s;
+    s.active_vfo = "A";
+    s.vfo_a = 7'074'000;
+    s.mode_a = "USB";
+    s.vfo_b = 14'200'000;
+    s.mode_b = "CW";
+    s.volume_raw = 128;
+    s.sql = 20;
+    s.rf_gain = 200;
+    s.power = 75;
+    s.mic_gain = 40;
+    s.s_meter = 124;
+    return s;
+}
+
+Snapshot snapshot_b() {
+    Snapshot s = snapshot_a();
+    s.active_vfo = "B";
+    return s;
+}
+
+class SnapshotApply : public ::testing::Test {
+  protected:
+    void SetUp() override { h.start_and_settle(); }
+
+    TidewellApp& app() { return h.app(); }
+    AppVars& v() { return h.vars(); }
+
+    AppHarness h{AppOptions().with_ports({})};
+};
+
+TEST_F(SnapshotApply, FillsTheLivePanelSplitAndTargetFromTheActiveVfo) {
+    Snapshot s = snapshot_a();
+    s.split = true;
+    app()._apply_snapshot(s);
+
+    EXPECT_EQ(v().active_vfo_var.get(), "A");
+    EXPECT_EQ(v().selected_title_var.get(), "Selected VFO (A) — In Use");
+    EXPECT_EQ(v().unselected_title_var.get(), "Unselected VFO (B)");
+    EXPECT_EQ(v().selected_freq_var.get(), "7.074000");
+    EXPECT_EQ(v().selected_mode_var.get(), "USB");
+    EXPECT_EQ(v().selected_band_var.get(), "40m");
+    EXPECT_EQ(v().unselected_freq_var.get(), "14.200000");
+    EXPECT_EQ(v().unselected_mode_var.get(), "CW");
+    EXPECT_EQ(v().unselected_band_var.get(), "20m");
+    EXPECT_EQ(v().split_status_var.get(), "ON");
+    EXPECT_EQ(v().split_rf_freq_var.get(), "7.074000");
+    EXPECT_EQ(v().split_tx_freq_var.get(), "14.200000");
+    EXPECT_EQ(v().target_freq_var.get(), "7.074000");
+    EXPECT_EQ(v().target_band_var.get(), "40m");
+    EXPECT_EQ(v().target_mode_var.get(), "USB");
+    EXPECT_EQ(v().rx_tx_var.get(), "RX");
+    EXPECT_EQ(app().s_meter_value_raw, 124);
+
+    // With B active the roles swap, and a transmitting radio reads "TX".
+    s = snapshot_b();
+    s.tx_active = true;
+    app()._apply_snapshot(s);
+    EXPECT_EQ(v().selected_freq_var.get(), "14.200000");
+    EXPECT_EQ(v().selected_mode_var.get(), "CW");
+    EXPECT_EQ(v().unselected_band_var.get(), "40m");
+    EXPECT_EQ(v().split_status_var.get(), "OFF");
+    EXPECT_EQ(v().split_rf_freq_var.get(), "14.200000");
+    EXPECT_EQ(v().rx_tx_var.get(), "TX");
+}
+
+TEST_F(SnapshotApply, LockedTargetStaysUnlessForcedOrTheVfoSwitches) {
+    app()._apply_snapshot(snapshot_a());
+
+    // The operator is typing a frequency: snapshots leave it alone.
+    v().target_locked = true;
+    v().target_freq_var.set("3.573000");
+    Snapshot moved = snapshot_a();
+    moved.vfo_a = 7'080'000;
+    app()._apply_snapshot(moved);
+    EXPECT_EQ(v().target_freq_var.get(), "3.573000");
+    EXPECT_EQ(v().selected_freq_var.get(), "7.080000");
+
+    // Forced (initial readout): rewritten, but the lock is the operator's and stays.
+    app()._apply_snapshot(moved, true);
+    EXPECT_EQ(v().target_freq_var.get(), "7.080000");
+    EXPECT_TRUE(v().target_locked);
+
+    // A to B: the fields follow B even though locked, and the lock is dropped.
+    v().target_freq_var.set("3.573000");
+    app()._apply_snapshot(snapshot_b());
+    EXPECT_EQ(v().selected_title_var.get(), "Selected VFO (B) — In Use");
+    EXPECT_EQ(v().unselected_title_var.get(), "Unselected VFO (A)");
+    EXPECT_EQ(v().active_vfo_var.get(), "B");
+    EXPECT_EQ(v().target_freq_var.get(), "14.200000");
+    EXPECT_EQ(v().target_band_var.get(), "20m");
+    EXPECT_EQ(v().target_mode_var.get(), "CW");
+    EXPECT_FALSE(v().target_locked);
+}
+
+TEST(SnapshotApplyFirst, FirstSnapshotIsNeverASwitch) {
+    AppHarness h(AppOptions().with_ports({}));
+    TidewellApp& app = h.start_and_settle();
+    h.vars().target_locked = true;
+    app._apply_snapshot(snapshot_b());
+    EXPECT_EQ(h.vars().selected_title_var.get(), "Selected VFO (B) — In Use");
+    EXPECT_EQ(h.vars().target_freq_var.get(), "7.200000");  // the default, untouched
+    EXPECT_TRUE(h.vars().target_locked);
+}
+
+TEST_F(SnapshotApply, VfoSwitchInProgressSkipsOnlyTheVfoPart) {
+    app()._apply_snapshot(snapshot_a());
+    v()._vfo_switching = true;
+
+    Snapshot s = snapshot_b();
+    s.vfo_b = 21'074'000;
+    s.split = true;
+    s.tx_active = true;
+    s.sql = 55;
+    s.s_meter = 200;
+    s.nb = true;
+    app()._apply_snapshot(s);
+
+    EXPECT_EQ(v().selected_title_var.get(), "Selected VFO (A) — In Use");
+    EXPECT_EQ(v().active_vfo_var.get(), "A");
+    EXPECT_EQ(v().selected_freq_var.get(), "7.074000");
+    EXPECT_EQ(v().unselected_freq_var.get(), "14.200000");
+    EXPECT_EQ(v().split_status_var.get(), "OFF");
+    EXPECT_EQ(v().target_freq_var.get(), "7.074000");
+    // The rest goes on.
+    EXPECT_EQ(v().rx_tx_var.get(), "TX");
+    EXPECT_EQ(v().sql_var.get(), 55);
+    EXPECT_EQ(app().s_meter_value_raw, 200);
+    EXPECT_TRUE(v().nb_on_var.get());
+
+    // Once the switch is over the next snapshot counts as the switch it is.
+    v()._vfo_switching = false;
+    v().target_locked = true;
+    app()._apply_snapshot(s);
+    EXPECT_EQ(v().selected_freq_var.get(), "21.074000");
+    EXPECT_EQ(v().target_freq_var.get(), "21.074000");
+    EXPECT_FALSE(v().target_locked);
+}
+
+TEST_F(SnapshotApply, LevelsConvertAndClamp) {
+    struct Case {
+        std::int64_t volume_raw;
+        long long volume_pct;
+        std::int64_t rf_gain;
+        std::string rf_text;
+    };
+    const Case cases[] = {
+        {255, 100, 300, "255"},
+        {128, 50, 128, "128"},
+        {0, 0, -4, "0"},
+        {2, 1, 255, "255"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.volume_raw);
+        Snapshot s = snapshot_a();
+        s.volume_raw = c.volume_raw;
+        s.rf_gain = c.rf_gain;
+        app()._apply_snapshot(s);
+        EXPECT_EQ(v().volume_var.get(), c.volume_pct);
+        EXPECT_EQ(v().live_volume_var.get(), std::to_string(c.volume_pct) + "%");
+        EXPECT_EQ(v().rf_gain_var.get(), std::stoll(c.rf_text));
+        EXPECT_EQ(v().live_rf_gain_var.get(), c.rf_text);
+    }
+    EXPECT_EQ(v().sql_live_var.get(), "20%");
+    EXPECT_EQ(v().live_power_var.get(), "75%");
+    EXPECT_EQ(v().live_mic_var.get(), "40%");
+}
+
+// While a slider is written from a snapshot its echo guard is up (so the change is not
+// sent back); a slider the operator holds is not written, but its read-out follows.
+TEST_F(SnapshotApply, SlidersRaiseTheirEchoGuardAndHonourTheirDragLock) {
+    struct Slider {
+        const char* name;
+        Bound<long long>& value;
+        bool& guard;
+        bool* lock;  // squelch has none
+        Bound<std::string>& readout;
+    };
+    AppVars& a = v();
+    Slider sliders[] = {
+        {"volume", a.volume_var, a._volume_slider_updating, &a.volume_locked, a.live_volume_var},
+        {"squelch", a.sql_var, a._sql_slider_updating, nullptr, a.sql_live_var},
+        {"power", a.power_var, a._power_slider_updating, &a.power_locked, a.live_power_var},
+        {"mic", a.mic_gain_var, a._mic_slider_updating, &a.mic_gain_locked, a.live_mic_var},
+        {"rf", a.rf_gain_var, a._rf_gain_slider_updating, &a.rf_gain_locked, a.live_rf_gain_var},
+    };
+    std::map<std::string, std::vector<bool>> guard_seen;
+    for (auto& slider : sliders) {
+        slider.value.subscribe(
+            [&guard_seen, &slider](long long) { guard_seen[slider.name].push_back(slider.guard); });
+    }
+
+    app()._apply_snapshot(snapshot_a());
+    for (auto& slider : sliders) {
+        SCOPED_TRACE(slider.name);
+        EXPECT_EQ(guard_seen[slider.name], std::vector<bool>{true});
+        EXPECT_FALSE(slider.guard);  // lowered again afterwards
+    }
+
+    // The operator holds every slider that has a lock, at 3.
+    for (auto& slider : sliders) {
+        if (!slider.lock) continue;
+        *slider.lock = true;
+        slider.value.set(3);
+    }
+    guard_seen.clear();
+    Snapshot other = snapshot_a();
+    other.volume_raw = 255;
+    other.sql = 90;
+    other.power = 100;
+    other.mic_gain = 99;
+    other.rf_gain = 10;
+    app()._apply_snapshot(other);
+    for (auto& slider : sliders) {
+        SCOPED_TRACE(slider.name);
+        if (slider.lock) {
+            EXPECT_EQ(slider.value.get(), 3);
+        } else {
+            EXPECT_EQ(slider.value.get(), 90);
+        }
+    }
+    EXPECT_EQ(guard_seen.size(), 1u);  // only squelch was written
+    EXPECT_EQ(v().live_volume_var.get(), "100%");
+    EXPECT_EQ(v().live_power_var.get(), "100%");
+    EXPECT_EQ(v().live_mic_var.get(), "99%");
+    EXPECT_EQ(v().live_rf_gain_var.get(), "10");
+}
+
+TEST_F(SnapshotApply, ReceiverFunctionsChangeOnlyWhenTheRadioDiffers) {
+    int changes = 0;
+    v().nb_on_var.subscribe([&](bool) { ++changes; });
+    v().dnr_on_var.subscribe([&](bool) { ++changes; });
+    v().contour_on_var.subscribe([&](bool) { ++changes; });
+    v().preamp_mode_var.subscribe([&](long long) { ++changes; });
+
+    Snapshot s = snapshot_a();
+    s.nb = true;
+    s.dnr = true;
+    s.contour_apf = true;
+    s.preamp = 2;
+    app()._apply_snapshot(s);
+    EXPECT_EQ(changes, 4);
+    EXPECT_EQ(v().preamp_mode_var.get(), 2);
+
+    app()._apply_snapshot(s);
+    EXPECT_EQ(changes, 4);
+
+    s.dnr = false;
+    app()._apply_snapshot(s);
+    EXPECT_EQ(changes, 5);
+    EXPECT_FALSE(v().dnr_on_var.get());
+}
+
+}  // namespace
+}  // namespace tidewell::testing
