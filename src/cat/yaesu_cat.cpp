@@ -74,6 +74,9 @@ void YaesuCAT::connect(const std::string& port, int baud, bool rts) {
 }
 
 void YaesuCAT::disconnect() {
+    // Refuse new exchanges before waiting for the lock: busy workers would otherwise keep
+    // taking it back between their commands and hold the closing thread off for seconds.
+    _connected.store(false);
     std::lock_guard<std::mutex> guard(_lock);
     _close_locked();
 }
@@ -125,7 +128,9 @@ std::string YaesuCAT::query(std::string_view command, bool expect_reply, double 
     std::string raw;
     {
         std::lock_guard<std::mutex> guard(_lock);
-        if (!_ser || !_ser->is_open()) {
+        // Outside connect, the flag is false with a port held only while a disconnect
+        // waits for the lock: step aside for it.
+        if (!_ser || !_ser->is_open() || !_connected.load()) {
             _connected.store(false);
             throw NotConnectedError();
         }
