@@ -1,0 +1,64 @@
+#include "controls/quick_modes_panel.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QPushButton>
+
+#include "app/style.h"
+#include "controls/target_panel.h"
+#include "radio/radio_tables.h"
+
+namespace tidewell {
+
+QuickModesPanel::QuickModesPanel(AppContext& app, TargetPanel& target)
+    : _app(app), _target(target) {
+    QGroupBox* section = _app._section(_app.canvas_frame(), "Quick Buttons");
+    auto* grid = new QGridLayout(section);
+    for (std::size_t i = 0; i < QUICK_MODES.size(); ++i) {
+        const std::string name(QUICK_MODES[i]);
+        auto* button = new QPushButton(QString::fromStdString(name), section);
+        button->setObjectName(QString::fromStdString("quick" + name));
+        set_variant(button, "Big");
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [this, name] { _quick_mode(name); });
+        grid->addWidget(button, 0, int(i));
+        grid->setColumnStretch(int(i), 1);
+        _buttons[i] = button;
+    }
+    _app.place_section(Column::Right, 3, section);
+}
+
+void QuickModesPanel::_quick_mode(const std::string& name) {
+    struct Family {
+        const char* name;
+        bool QuickModesPanel::*upper;
+        const char* upper_mode;
+        const char* lower_mode;
+    };
+    static constexpr Family families[] = {
+        {"DATA", &QuickModesPanel::_data_quick_upper, "DATA-U", "DATA-L"},
+        {"RTTY", &QuickModesPanel::_rtty_quick_upper, "RTTY-U", "RTTY-L"},
+        {"SSB", &QuickModesPanel::_ssb_quick_upper, "USB", "LSB"},
+        {"CW", &QuickModesPanel::_cw_quick_upper, "CW-U", "CW-L"},
+    };
+    for (const Family& family : families) {
+        if (name != family.name) continue;
+        bool& upper = this->*family.upper;
+        // The side alternates per button, whatever the radio's mode, even when nothing
+        // could be sent.
+        const std::string mode = upper ? family.upper_mode : family.lower_mode;
+        upper = !upper;
+        _app.vars().target_mode_var.set(mode);
+        if (_app.cat().is_connected()) _target._set_target_mode();
+        _app._log("Quick button: " + name + " -> " + mode);
+        return;
+    }
+}
+
+void QuickModesPanel::_update_mode_controls(const std::string& /*band*/) {
+    for (QPushButton* button : _buttons) {
+        if (button) button->setEnabled(true);
+    }
+}
+
+}  // namespace tidewell

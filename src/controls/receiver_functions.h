@@ -1,0 +1,56 @@
+// The receiver-function rows of the "Frequency / Mode / Band" section: noise blanker,
+// noise reduction and contour as on/off buttons, and the front end (IPO, AMP 1, AMP 2).
+// Green is on, red is off; snapshots repaint a button only when the radio's state changes.
+#pragma once
+
+#include <array>
+#include <string>
+
+#include "app/app_context.h"
+#include "app/bound.h"
+
+class QPushButton;
+class QWidget;
+
+namespace tidewell {
+
+class ReceiverFunctions {
+  public:
+    enum class Function { Nb = 0, Dnr, Contour };
+
+    // Builds the two rows as children of `parent`; the owner places them.
+    ReceiverFunctions(AppContext& app, QWidget* parent);
+
+    QWidget* function_row() const { return _function_row; }
+    QWidget* preamp_row() const { return _preamp_row; }
+
+    // "{label}  ON" in green or "{label}  OFF" in red; an unknown label does nothing.
+    void _refresh_dsp_button(const std::string& label, bool on);
+    // The button of `mode` (0 IPO, 1 AMP 1, 2 AMP 2) green, the others red.
+    void _refresh_preamp_buttons(int mode);
+
+    void _toggle_nb();
+    void _toggle_dnr();
+    void _toggle_contour_apf();
+    void _set_preamp(int mode);
+
+    QPushButton* function_button(Function f) const { return _functions.at(int(f)).button; }
+    QPushButton* preamp_button(int mode) const { return _preamp_btns.at(mode); }
+
+  private:
+    struct Toggle {
+        const char* label;  // in the button and the log
+        Bound<bool>* flag;
+        void (YaesuCAT::*send)(bool);
+        QPushButton* button = nullptr;
+    };
+    void _toggle(Toggle& toggle);
+
+    AppContext& _app;
+    std::array<Toggle, 3> _functions;
+    std::array<QPushButton*, 3> _preamp_btns{};
+    QWidget* _function_row = nullptr;
+    QWidget* _preamp_row = nullptr;
+};
+
+}  // namespace tidewell

@@ -1,0 +1,362 @@
+#include "controls/target_panel.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <charconv>
+#include <exception>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <string_view>
+
+#include "app/binding.h"
+#include "app/style.h"
+#include "radio/radio_tables.h"
+
+namespace tidewell {
+
+namespace {
+
+// Calls `on_focus` whenever a watched widget gains keyboard focus; lets the event through.
+class FocusLock : public QObject {
+  public:
+    FocusLock(QObject* parent, std::function<void(QEvent*)> on_focus)
+        : QObject(parent), _on_focus(std::move(on_focus)) {}
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::FocusIn) _on_focus(event);
+        return QObject::eventFilter(watched, event);
+    }
+
+  private:
+    std::function<void(QEvent*)> _on_focus;
+};
+
+// About `chars` average characters wide, plus room for the frame (and a combo's arrow).
+int chars_wide(const QWidget* widget, int chars, int extra) {
+    return widget->fontMetrics().horizontalAdvance(QLatin1Char('0')) * chars + extra;
+}
+
+QComboBox* read_only_combo(QWidget* parent, const QStringList& values, Bound<std::string>& value,
+                           int chars) {
+    auto* combo = new QComboBox(parent);
+    combo->setEditable(false);
+    combo->addItems(values);
+    combo->setMinimumWidth(chars_wide(combo, chars, 30));
+    bind_combo(combo, value);
+    return combo;
+}
+
+QLabel* label(QWidget* parent, const char* text, Qt::Alignment align = Qt::AlignLeft) {
+    auto* l = new QLabel(QString::fromUtf8(text), parent);
+    l->setAlignment(align | Qt::AlignVCenter);
+    return l;
+}
+
+QFrame* separator(QWidget* parent) {
+    auto* line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+// A whole number of hertz, the whole text and nothing else.
+std::optional<std::int64_t> parse_step(std::string_view text) {
+    std::int64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
+
+}  // namespace
+
+std::int64_t nudged_hz(std::int64_t start_hz, std::int64_t step_hz, int direction) {
+    constexpr std::int64_t top = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t bottom = std::numeric_limits<std::int64_t>::min();
+    std::int64_t delta = 0;
+    if (__builtin_mul_overflow(step_hz, static_cast<std::int64_t>(direction), &delta)) {
+        delta = (step_hz > 0) == (direction > 0) ? top : bottom;
+    }
+    std::int64_t result = 0;
+    if (__builtin_add_overflow(start_hz, delta, &result)) result = delta > 0 ? top : bottom;
+    // A frequency below zero has no wire form the radio reads.
+    return result < 0 ? 0 : result;
+}
+
+TargetPanel::TargetPanel(AppContext& app)
+    : _app(app),
+      _nudges(
+          [&app](std::int64_t hz, const std::string& vfo) {
+              if (vfo == "A") {
+                  app.cat().set_vfo_a(hz);
+              } else {
+                  app.cat().set_vfo_b(hz);
+              }
+          },
+          [&app](const std::string& error) {
+              app.post([&app, error] { app._log("Nudge error: " + error); });
+          }) {
+    _build();
+}
+
+TargetPanel::~TargetPanel() {
+    _nudges.stop();
+    _nudges.join();
+}
+
+void TargetPanel::_build() {
+    AppVars& v = _app.vars();
+    QGroupBox* section = _app._section(_app.canvas_frame(), "Frequency / Mode / Band");
+    auto* grid = new QGridLayout(section);
+    for (int column = 0; column < 8; ++column) grid->setColumnStretch(column, 1);
+
+    QStringList bands;
+    for (const Band& band : BANDS)
+        bands << QString::fromUtf8(band.name.data(), int(band.name.size()));
+    QStringList modes;
+    for (const ModeCode& mode : MODE_TO_CODE) {
+        modes << QString::fromUtf8(mode.name.data(), int(mode.name.size()));
+    }
+    QStringList steps;
+    for (int step : FINE_STEPS) steps << QString::number(step);
+
+    auto place = [&](QWidget* widget, const char* name, int row, int column, int span = 1) {
+        if (name) widget->setObjectName(QLatin1String(name));
+        grid->addWidget(widget, row, column, 1, span);
+    };
+
+    // Row 0: band, frequency, nudge up.
+    place(label(section, "Band:"), nullptr, 0, 0);
+    _band_combo = read_only_combo(section, bands, v.target_band_var, 10);
+    place(_band_combo, "targetBand", 0, 1);
+    place(label(section, "Freq:", Qt::AlignRight), nullptr, 0, 2);
+    _freq_entry = new QLineEdit(section);
+    _freq_entry->setMinimumWidth(chars_wide(_freq_entry, 14, 12));
+    bind_line_edit(_freq_entry, v.target_freq_var);
+    place(_freq_entry, "targetFreq", 0, 3);
+    _up_btn = new QPushButton(QString::fromUtf8("▲"), section);
+    place(_up_btn, "nudgeUp", 0, 4);
+
+    // Row 1: mode, filter, nudge down, step.
+    place(label(section, "Mode:"), nullptr, 1, 0);
+    _mode_combo = read_only_combo(section, modes, v.target_mode_var, 12);
+    place(_mode_combo, "targetMode", 1, 1);
+    place(label(section, "Filter:", Qt::AlignRight), nullptr, 1, 2);
+    _filter_combo = read_only_combo(section, {"FIL1", "FIL2", "FIL3"}, v.target_filter_var, 10);
+    place(_filter_combo, "targetFilter", 1, 3);
+    _down_btn = new QPushButton(QString::fromUtf8("▼"), section);
+    place(_down_btn, "nudgeDown", 1, 4);
+    _step_combo = read_only_combo(section, steps, v.fine_step_var, 8);
+    place(_step_combo, "fineStep", 1, 5);
+
+    // Row 2: the Set buttons, two columns each.
+    struct SetEntry {
+        const char* text;
+        const char* name;
+        void (TargetPanel::*action)();
+    };
+    const SetEntry set_entries[4] = {
+        {"Set Freq", "setFreq", &TargetPanel::_set_target_freq},
+        {"Set Mode", "setMode", &TargetPanel::_set_target_mode},
+        {"Set Band", "setBand", &TargetPanel::_set_target_band},
+        {"Set All", "setAll", &TargetPanel::_set_target_all},
+    };
+    for (int i = 0; i < 4; ++i) {
+        auto* button = new QPushButton(QString::fromUtf8(set_entries[i].text), section);
+        set_variant(button, "Big");
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [this, action = set_entries[i].action] { (this->*action)(); });
+        place(button, set_entries[i].name, 2, i * 2, 2);
+        _set_btns[i] = button;
+    }
+
+    // Rows 3 to 6: the receiver functions under separators.
+    _functions = std::make_unique<ReceiverFunctions>(_app, section);
+    place(separator(section), nullptr, 3, 0, 8);
+    place(_functions->function_row(), nullptr, 4, 0, 8);
+    place(separator(section), nullptr, 5, 0, 8);
+    place(_functions->preamp_row(), nullptr, 6, 0, 8);
+
+    QObject::connect(_up_btn, &QPushButton::clicked, _up_btn, [this] { _nudge_frequency(+1); });
+    QObject::connect(_down_btn, &QPushButton::clicked, _down_btn, [this] { _nudge_frequency(-1); });
+    // `activated` comes only from the operator's choice, never from a snapshot writing
+    // the band; the binding has already stored the choice by then.
+    QObject::connect(_band_combo, &QComboBox::activated, _band_combo,
+                     [this](int) { _on_target_band_selected(); });
+    auto* lock = new FocusLock(section, [this](QEvent* event) { _lock_target_inputs(event); });
+    const std::initializer_list<QWidget*> inputs = {_band_combo, _freq_entry, _mode_combo,
+                                                    _filter_combo};
+    for (QWidget* input : inputs) input->installEventFilter(lock);
+
+    _app.place_section(Column::Right, 0, section);
+}
+
+QPushButton* TargetPanel::set_button(int index) const {
+    return index >= 0 && index < 4 ? _set_btns[index] : nullptr;
+}
+
+void TargetPanel::_lock_target_inputs(QEvent* /*event*/) {
+    _app.vars().target_locked = true;
+}
+
+void TargetPanel::_tune(const std::string& vfo, std::int64_t hz) {
+    if (vfo == "A") {
+        _app.cat().set_vfo_a(hz);
+    } else {
+        _app.cat().set_vfo_b(hz);
+    }
+}
+
+void TargetPanel::_on_target_band_selected(QEvent* /*event*/) {
+    AppVars& v = _app.vars();
+    const std::string band = v.target_band_var.get();
+    _app._update_mode_controls(band);
+
+    const BandDefault* defaults = find_band_default(band);
+    if (!defaults) defaults = find_band_default("GEN");
+    const std::int64_t hz = defaults->hz;
+    const std::string mhz = hz_to_mhz_string(hz);
+    const std::string mode(defaults->mode);
+    v.target_freq_var.set(mhz);
+    v.target_mode_var.set(mode);
+    if (!_app.cat().is_connected()) return;
+
+    v.target_locked = true;
+    const std::string vfo = v.active_vfo_var.get();
+    // A nudge still waiting must not land on the new band.
+    _nudges.discard_pending();
+    _app._safe_call(
+        [&] {
+            _app.cat().set_band(band);
+            _app.clock().sleep(BAND_SETTLE_S);
+            _tune(vfo, hz);
+            _app.clock().sleep(FREQ_SETTLE_S);
+            _app.cat().set_mode(mode, vfo);
+        },
+        "Band changed to " + band + ": " + mhz + " MHz  " + mode);
+
+    // The fields keep the band defaults through this refresh.
+    v.target_locked = true;
+    _app._refresh_all();
+    v.target_locked = false;
+}
+
+void TargetPanel::_set_target_freq() {
+    AppVars& v = _app.vars();
+    std::int64_t hz = 0;
+    try {
+        hz = mhz_string_to_hz(v.target_freq_var.get());
+    } catch (const std::exception& error) {
+        _app._log(std::string("Invalid frequency: ") + error.what());
+        return;
+    }
+    const std::string vfo = v.active_vfo_var.get();
+    _nudges.discard_pending();
+    _app._safe_call([&] { _tune(vfo, hz); },
+                    "Set VFO " + vfo + " to " + hz_to_mhz_string(hz) + " MHz");
+    v.target_locked = false;
+    _app._refresh_all();
+}
+
+void TargetPanel::_set_target_mode() {
+    AppVars& v = _app.vars();
+    const std::string mode = v.target_mode_var.get();
+    const std::string vfo = v.active_vfo_var.get();
+    _app._safe_call(
+        [&] {
+            YaesuCAT& cat = _app.cat();
+            // Written back after the mode so that a mode change never moves the frequency.
+            const std::int64_t hz = vfo == "A" ? cat.get_vfo_a() : cat.get_vfo_b();
+            cat.set_mode(mode, vfo);
+            _tune(vfo, hz);
+        },
+        "Set VFO " + vfo + " mode to " + mode + " (frequency preserved)");
+    v.target_locked = false;
+    _app._refresh_all();
+}
+
+void TargetPanel::_set_target_band() {
+    AppVars& v = _app.vars();
+    const std::string band = v.target_band_var.get();
+    _nudges.discard_pending();
+    _app._safe_call([&] { _app.cat().set_band(band); }, "Set band to " + band);
+    v.target_locked = false;
+    _app._refresh_all();
+}
+
+void TargetPanel::_set_target_all() {
+    AppVars& v = _app.vars();
+    const std::string vfo = v.active_vfo_var.get();
+    const std::string band = v.target_band_var.get();
+    const std::string freq = v.target_freq_var.get();
+    const std::string mode = v.target_mode_var.get();
+    _nudges.discard_pending();
+    _app._safe_call(
+        [&] {
+            // Converted first: a bad frequency sends nothing.
+            const std::int64_t hz = mhz_string_to_hz(freq);
+            _app.cat().set_band(band);
+            _app.clock().sleep(BAND_SETTLE_S);
+            _tune(vfo, hz);
+            _app.cat().set_mode(mode, vfo);
+        },
+        "Applied target band/frequency/mode");
+    v.target_locked = true;
+    _app._refresh_all();
+    v.target_locked = false;
+}
+
+void TargetPanel::_nudge_frequency(int direction) {
+    AppVars& v = _app.vars();
+    // The step list offers only whole numbers; anything else (a hand-edited settings
+    // file) makes the press do nothing rather than guess a step.
+    const auto step = parse_step(v.fine_step_var.get());
+    if (!step) return;
+
+    std::int64_t start = 0;
+    try {
+        start = mhz_string_to_hz(v.target_freq_var.get());
+    } catch (const std::exception&) {
+        const Band* band = find_band(v.target_band_var.get());
+        if (!band) band = find_band("GEN");
+        start = band->default_hz;
+    }
+    const std::int64_t hz = nudged_hz(start, *step, direction);
+
+    v.target_locked = true;
+    v.target_freq_var.set(hz_to_mhz_string(hz));
+    if (!_app.cat().is_connected()) return;
+    _nudges.submit(hz, v.active_vfo_var.get());
+}
+
+void TargetPanel::_update_mode_controls(const std::string& /*band*/) {
+    // Every band allows every mode: the choice stays selectable but never typed.
+    if (!_mode_combo) return;
+    _mode_combo->setEditable(false);
+    _mode_combo->setEnabled(true);
+}
+
+void TargetPanel::_refresh_dsp_button(const std::string& label, bool on) {
+    if (_functions) _functions->_refresh_dsp_button(label, on);
+}
+
+void TargetPanel::_refresh_preamp_buttons(int mode) {
+    if (_functions) _functions->_refresh_preamp_buttons(mode);
+}
+
+void TargetPanel::stop_workers() {
+    _nudges.stop();
+}
+
+void TargetPanel::join_workers() {
+    _nudges.join();
+}
+
+}  // namespace tidewell

@@ -1,0 +1,118 @@
+#include "controls/vfo_panel.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QPushButton>
+#include <cctype>
+#include <cstdint>
+#include <exception>
+#include <functional>
+
+#include "app/style.h"
+#include "radio/radio_tables.h"
+
+namespace tidewell {
+
+VfoPanel::VfoPanel(AppContext& app) : _app(app) {
+    QGroupBox* section = _app._section(
+        _app.canvas_frame(), "VFO Control (There is a sight delay when you change the VFO).");
+    auto* grid = new QGridLayout(section);
+
+    struct Entry {
+        const char* text;
+        const char* object_name;
+        std::function<void()> action;
+    };
+    const std::array<Entry, 4> entries{{
+        {"Select VFO A", "selectVfoA", [this] { _select_vfo("A"); }},
+        {"Select VFO B", "selectVfoB", [this] { _select_vfo("B"); }},
+        {"Swap A↔B", "swapVfos", [this] { _swap_vfos(); }},
+        {"Copy A→B", "copyAToB", [this] { _copy_a_to_b(); }},
+    }};
+    for (int column = 0; column < 4; ++column) {
+        auto* button = new QPushButton(QString::fromUtf8(entries[column].text), section);
+        button->setObjectName(QLatin1String(entries[column].object_name));
+        set_variant(button, "Big");
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [action = entries[column].action] { action(); });
+        auto* holder = new QWidget(section);
+        auto* pad = new QGridLayout(holder);
+        pad->setContentsMargins(6, 0, 6, 0);
+        pad->addWidget(button, 0, 0);
+        grid->addWidget(holder, 0, column);
+        grid->setColumnStretch(column, 1);
+        _buttons[column] = button;
+    }
+    _app.place_section(Column::Left, 2, section);
+}
+
+void VfoPanel::_report(const std::string& prefix, const std::string& error) {
+    _app._log(prefix + ": " + error);
+    _app.dialogs().error("Radio error", error);
+}
+
+void VfoPanel::_select_vfo(const std::string& which) {
+    if (!_app._require_connection()) return;
+    std::string letter = which;
+    for (char& c : letter) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+
+    AppVars& v = _app.vars();
+    // Snapshots that arrive meanwhile (during the error dialog) leave the VFO displays be.
+    v._vfo_switching = true;
+    try {
+        if (letter != "A" && letter != "B") throw InvalidValueError("VFO must be A or B");
+        YaesuCAT& cat = _app.cat();
+        const bool a = letter == "A";
+        const std::int64_t hz = a ? cat.get_vfo_a() : cat.get_vfo_b();
+        const std::string band(infer_band(hz));
+        cat.set_active_vfo(letter);
+        _app.clock().sleep(SELECT_SETTLE_S);
+        // Written back so the newly active VFO stays exactly where it was; no band or mode
+        // command, as either would move or change it.
+        if (a) {
+            cat.set_vfo_a(hz);
+        } else {
+            cat.set_vfo_b(hz);
+        }
+        v.active_vfo_var.set(letter);
+        _app._log("Selected VFO " + letter + ": " + hz_to_mhz_string(hz) + " MHz  " + band);
+    } catch (const std::exception& error) {
+        _report("Error selecting VFO " + letter, error.what());
+        v._vfo_switching = false;
+        return;
+    }
+    v._vfo_switching = false;
+
+    v.target_locked = true;
+    _app._refresh_all(true);
+    v.target_locked = false;
+}
+
+void VfoPanel::_swap_vfos() {
+    if (!_app._require_connection()) return;
+    try {
+        _app.cat().swap_vfos();
+        _app.clock().sleep(SWAP_SETTLE_S);
+        _app._log("Swapped VFO A and B");
+    } catch (const std::exception& error) {
+        _report("Error swapping VFOs", error.what());
+        return;
+    }
+    _app._refresh_all();
+}
+
+void VfoPanel::_copy_a_to_b() {
+    if (!_app._require_connection()) return;
+    try {
+        _app.cat().copy_a_to_b();
+        _app.clock().sleep(COPY_SETTLE_S);
+        _app._log("Copied VFO A to B");
+    } catch (const std::exception& error) {
+        _report("Error copying A to B", error.what());
+        return;
+    }
+    _app._refresh_all();
+}
+
+}  // namespace tidewell
