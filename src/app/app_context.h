@@ -1,0 +1,97 @@
+// The narrow view of the window that panels and helpers get: the link, the message log,
+// the guards around operator actions, refreshing, posting and timers, dialogs and the
+// bound values. Panels never reach each other's widgets through it.
+#pragma once
+
+#include <exception>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <type_traits>
+
+#include "app/app_vars.h"
+#include "app/dialogs.h"
+#include "app/ui_timers.h"
+#include "cat/clock.h"
+#include "cat/yaesu_cat.h"
+
+class QGroupBox;
+class QString;
+class QWidget;
+
+namespace tidewell {
+
+enum class Column { Left, Right };
+
+class AppContext {
+public:
+    virtual ~AppContext() = default;
+
+    virtual YaesuCAT& cat() = 0;
+    virtual AppVars& vars() = 0;
+    virtual Dialogs& dialogs() = 0;
+    // Pauses of workers and actions (steady time; a virtual clock in tests).
+    virtual Clock& clock() = 0;
+    // Wall-clock seconds since the epoch, for rate limits and peak holds.
+    virtual double wall_time() = 0;
+
+    // UI thread only. Event tags: "INFO", "ERROR", "CAT", "DSP", "TX_METERS", "TX_STATE",
+    // "HEARTBEAT"; an "INFO" line that starts with error/warning/failed/polling stopped is
+    // filed as "ERROR".
+    virtual void _log(const std::string& message, const std::string& event = "INFO") = 0;
+    // True when the link is connected; otherwise shows the "Not connected" warning.
+    virtual bool _require_connection() = 0;
+    // Reads a fast snapshot on the UI thread and applies it.
+    virtual void _refresh_all(bool force_target = false) = 0;
+    // UI thread: the mode controls of every panel, for a band the operator picked.
+    virtual void _update_mode_controls(const std::string& band) = 0;
+    // UI thread: "Set All" of the target section (band, frequency and mode to the radio),
+    // for panels that fill the target fields and then apply them.
+    virtual void _set_target_all() = 0;
+
+    // Any thread: run a closure on the UI thread later, in posting order.
+    virtual void post(std::function<void()> closure) = 0;
+    // UI thread: single-shot timers; cancelling a zero or fired handle is harmless.
+    virtual AfterId after(int ms, std::function<void()> action) = 0;
+    virtual void cancel_after(AfterId id) = 0;
+
+    // Panels: a titled section inside `parent`, and its place in the window's columns.
+    virtual QGroupBox* _section(QWidget* parent, const QString& title) = 0;
+    virtual void place_section(Column column, int row, QWidget* section, bool gap_below = true) = 0;
+    virtual QWidget* canvas_frame() const = 0;
+
+    // Runs one radio operation for an operator action. Without a link: the "Not connected"
+    // warning and no result. On failure: "Error: {error}" logged and, when show_error,
+    // the "Radio error" dialog. Returns the operation's result (true for a void operation)
+    // or no result (false).
+    template <typename F>
+    auto _safe_call(F&& func, std::string_view success = {}, bool show_error = true) {
+        using R = std::invoke_result_t<F>;
+        using Out = std::conditional_t<std::is_void_v<R>, bool, std::optional<R>>;
+        if (!_require_connection()) return Out{};
+        try {
+            if constexpr (std::is_void_v<R>) {
+                func();
+                if (!success.empty()) _log(std::string(success));
+                return Out{true};
+            } else {
+                Out result{func()};
+                if (!success.empty()) _log(std::string(success));
+                return result;
+            }
+        } catch (const std::exception& error) {
+            _report_action_error(error.what(), show_error);
+            return Out{};
+        }
+    }
+
+protected:
+    // Logs "Error: {message}" and, when asked, shows the "Radio error" dialog.
+    void _report_action_error(const std::string& message, bool show_dialog) {
+        _log("Error: " + message);
+        if (show_dialog) dialogs().error("Radio error", message);
+    }
+};
+
+}  // namespace tidewell

@@ -1,0 +1,35 @@
+// A section of the window that plugs into the shell. A panel builds its widgets and places
+// its section when constructed (through AppContext), and receives the display steps of
+// snapshot application it cares about; the rest default to nothing.
+#pragma once
+
+#include <string>
+
+#include "cat/snapshot.h"
+
+namespace tidewell {
+
+class Panel {
+public:
+    virtual ~Panel() = default;
+
+    // Display steps, called by snapshot application and the S-meter poller in the
+    // window's fixed order; each panel overrides the ones it shows.
+    virtual void _refresh_split_buttons(bool /*split_on*/) {}
+    virtual void _sync_scanner_to_band(const std::string& /*band*/, const std::string& /*mode*/) {}
+    virtual void _update_mode_controls(const std::string& /*band*/) {}
+    virtual void _update_sm_panel(int /*raw*/) {}
+    virtual void _update_tx_meters(const Snapshot& /*snap*/) {}
+    virtual void _refresh_dsp_button(const std::string& /*label*/, bool /*on*/) {}
+    virtual void _refresh_preamp_buttons(int /*mode*/) {}
+
+    // The one action other panels start: only the target section does anything with it.
+    virtual void _set_target_all() {}
+
+    // Shutdown, first step: clear the flags that keep this panel's workers running.
+    virtual void stop_workers() {}
+    // Shutdown, after the link is closed: wait for this panel's workers to end.
+    virtual void join_workers() {}
+};
+
+}  // namespace tidewell

@@ -1,0 +1,43 @@
+// Call points from the shell into the panels: each display step goes to every panel, in
+// the order the panels were built. A panel that is not built yet simply is not there.
+#include "app/tidewell_app.h"
+
+namespace tidewell {
+
+void TidewellApp::_refresh_split_buttons(bool split_on) {
+    for (auto& panel : _panels) panel->_refresh_split_buttons(split_on);
+}
+void TidewellApp::_sync_scanner_to_band(const std::string& band, const std::string& mode) {
+    for (auto& panel : _panels) panel->_sync_scanner_to_band(band, mode);
+}
+void TidewellApp::_update_mode_controls(const std::string& band) {
+    for (auto& panel : _panels) panel->_update_mode_controls(band);
+}
+void TidewellApp::_set_target_all() {
+    for (auto& panel : _panels) panel->_set_target_all();
+}
+void TidewellApp::_refresh_dsp_button(const std::string& label, bool on) {
+    for (auto& panel : _panels) panel->_refresh_dsp_button(label, on);
+}
+void TidewellApp::_refresh_preamp_buttons(int mode) {
+    for (auto& panel : _panels) panel->_refresh_preamp_buttons(mode);
+}
+void TidewellApp::_update_sm_panel(int raw) {
+    for (auto& panel : _panels) panel->_update_sm_panel(raw);
+}
+void TidewellApp::_update_tx_meters(const Snapshot& snap) {
+    for (auto& panel : _panels) panel->_update_tx_meters(snap);
+}
+void TidewellApp::_stop_scanner_flags() {
+    for (auto& panel : _panels) panel->stop_workers();
+}
+
+// Diagnostic logging, the memories and the audio panel join here when they are built.
+void TidewellApp::_log_tx_meter_block(const Snapshot& /*snap*/) {}
+void TidewellApp::_log_tx_state_from_snapshot(const Snapshot& /*snap*/, bool /*force*/) {}
+void TidewellApp::_log_poll_heartbeat() {}
+void TidewellApp::_dsp_stop() {}
+void TidewellApp::_load_memories() {}
+void TidewellApp::_save_memory() {}
+
+}  // namespace tidewell

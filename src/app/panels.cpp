@@ -1,0 +1,29 @@
+#include "app/panels.h"
+
+#include "controls/levels_panel.h"
+#include "controls/quick_modes_panel.h"
+#include "controls/split_panel.h"
+#include "controls/target_panel.h"
+#include "controls/vfo_panel.h"
+#include "meters/s_meter_panel.h"
+#include "meters/tx_meter_panel.h"
+
+namespace tidewell {
+
+std::vector<std::unique_ptr<Panel>> build_column_panels(AppContext& app) {
+    std::vector<std::unique_ptr<Panel>> panels;
+    // Each panel places its own section in its row when it is constructed, e.g.
+    // panels.push_back(std::make_unique<SMeterPanel>(app));   // left 1
+    panels.push_back(std::make_unique<SMeterPanel>(app));  // left 1
+    panels.push_back(std::make_unique<VfoPanel>(app));     // left 2
+    panels.push_back(std::make_unique<SplitPanel>(app));   // left 4
+    auto target = std::make_unique<TargetPanel>(app);      // right 0
+    TargetPanel& target_panel = *target;
+    panels.push_back(std::move(target));
+    panels.push_back(std::make_unique<LevelsPanel>(app));  // right 1
+    panels.push_back(std::make_unique<TxMeterPanel>(app));  // right 2
+    panels.push_back(std::make_unique<QuickModesPanel>(app, target_panel));  // right 3
+    return panels;
+}
+
+}  // namespace tidewell

@@ -1,0 +1,16 @@
+// The panels of the window's two columns, built in their order of placement.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "app/app_context.h"
+#include "app/panel.h"
+
+namespace tidewell {
+
+// Left rows 1 to 4, then right rows 0 to 4 (the live panel, the TX time-out and the log
+// are the shell's own).
+std::vector<std::unique_ptr<Panel>> build_column_panels(AppContext& app);
+
+}  // namespace tidewell

@@ -1,0 +1,262 @@
+// Start-up, the window frame and shutdown.
+#include "app/tidewell_app.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QPlainTextEdit>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSerialPortInfo>
+#include <QTimer>
+#include <QWheelEvent>
+#include <chrono>
+#include <cmath>
+
+#include "app/panels.h"
+#include "app/style.h"
+#include "app/window_geometry.h"
+
+namespace tidewell {
+
+AppEnvironment AppEnvironment::real(const QString& data_dir) {
+    AppEnvironment env;
+    env.data_dir = data_dir;
+    env.port_opener = open_termios_port;
+    env.clock = steady_clock();
+    env.dialogs = std::make_shared<MessageBoxDialogs>();
+    env.list_ports = [] {
+        std::vector<std::string> names;
+        for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
+            names.push_back(info.systemLocation().toStdString());
+        }
+        return names;
+    };
+    env.wall_time = [] {
+        using namespace std::chrono;
+        return duration<double>(system_clock::now().time_since_epoch()).count();
+    };
+    return env;
+}
+
+TidewellApp::TidewellApp(AppEnvironment env, QWidget* parent)
+    : QMainWindow(parent), _env(std::move(env)), _poster(this), _timers(this) {
+    // Windows only: the explicit application ID groups the taskbar icon; nothing to do here.
+    setWindowTitle(QString::fromUtf8(APP_TITLE));
+    if (QFile::exists(":/FTDX10.ico")) {
+        const QIcon icon(":/FTDX10.ico");
+        if (!icon.isNull()) {
+            setWindowIcon(icon);
+            QApplication::setWindowIcon(icon);  // dialogs too
+        }
+    }
+    setObjectName("tidewellMain");
+    _apply_geometry();
+    _timers.after(0, [this] { showMaximized(); });
+
+    _cat = std::make_unique<YaesuCAT>(_env.port_opener, _env.clock);
+    _ensure_data_dir();
+    _init_log_file();
+
+    polling = false;
+    sm_polling = false;
+    tx_started_at.reset();
+
+    _build_vars();
+    _load_settings();
+    _build_ui();
+    _load_memories();
+    _refresh_ports();
+
+    _startup_refresh_after_id = 0;
+    _connect_refresh_after_id = 0;
+    _snapshot_refresh_in_progress = false;
+    _tx_debug_last_log_ts = 0.0;
+    _tx_state_last_log_ts = 0.0;
+    _poll_heartbeat_ts = 0.0;
+
+    _timers.after(200, [this] { _auto_connect_on_start(); });
+    _timers.after(700, [this] { _refresh_after_startup(); });
+    _drain_after_id = _timers.after(100, [this] { _drain_log_queue(); });
+
+    _log("Log file: " + log_file_path().toStdString());
+    _log("Settings: " + settings_file_path().toStdString());
+    _log("Memories: " + memory_file_path().toStdString());
+    const QString port = QString::fromStdString(_vars.port_var.get()).trimmed();
+    if (!port.isEmpty()) {
+        _log("Saved COM port: " + port.toStdString() + " — will auto-connect in 200 ms");
+    } else {
+        _log("No saved COM port — select a port and click Connect.");
+    }
+}
+
+TidewellApp::~TidewellApp() {
+    if (!_shut_down) _on_close();
+    // Widgets go before the bound values they are bound to.
+    delete takeCentralWidget();
+}
+
+void TidewellApp::_build_vars() {
+    // Every bound value was created with its default as a member of AppVars.
+}
+
+QString TidewellApp::log_file_path() const {
+    return QDir(_env.data_dir).filePath(QString::fromUtf8(LOG_FILE_NAME.data(), int(LOG_FILE_NAME.size())));
+}
+QString TidewellApp::settings_file_path() const {
+    return QDir(_env.data_dir).filePath(QString::fromUtf8(SETTINGS_FILE_NAME.data(), int(SETTINGS_FILE_NAME.size())));
+}
+QString TidewellApp::memory_file_path() const {
+    return QDir(_env.data_dir).filePath(MEMORY_FILE_NAME);
+}
+
+void TidewellApp::_ensure_data_dir() { QDir().mkpath(_env.data_dir); }
+
+void TidewellApp::_apply_geometry() {
+    QScreen* screen = QGuiApplication::primaryScreen();
+    const QSize size = screen ? screen->size() : QSize(1920, 1080);
+    const WindowGeometry g = compute_window_geometry(size.width(), size.height());
+    setMinimumSize(g.min_width, g.min_height);
+    setGeometry(g.x, g.y, g.width, g.height);
+}
+
+QGroupBox* TidewellApp::_section(QWidget* parent, const QString& title) {
+    auto* box = new QGroupBox(title, parent);
+    box->setContentsMargins(10, 10, 10, 10);
+    return box;
+}
+
+void TidewellApp::place_section(Column column, int row, QWidget* section, bool gap_below) {
+    QGridLayout* layout = column == Column::Left ? _left_column : _right_column;
+    auto* slot = new QWidget(_frame);
+    slot->setObjectName("sectionSlot");
+    auto* slot_layout = new QVBoxLayout(slot);
+    slot_layout->setContentsMargins(0, 0, 0, gap_below ? 10 : 0);
+    slot_layout->addWidget(section);
+    layout->addWidget(slot, row, 0);
+}
+
+void TidewellApp::_build_ui() {
+    _scroll = new QScrollArea(this);
+    _scroll->setObjectName("mainScroll");
+    _scroll->setFrameShape(QFrame::NoFrame);
+    _scroll->setFocusPolicy(Qt::NoFocus);
+    _scroll->setWidgetResizable(true);  // the frame always spans the canvas width
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+
+    _frame = new QWidget;
+    _frame->setObjectName("mainCanvas");
+    auto* columns = new QGridLayout(_frame);
+    columns->setContentsMargins(0, 12, 0, 12);
+    columns->setHorizontalSpacing(0);
+    auto make_column = [&](int index, int left, int right) {
+        auto* holder = new QWidget(_frame);
+        holder->setObjectName("mainCanvas");
+        auto* grid = new QGridLayout(holder);
+        grid->setContentsMargins(left, 0, right, 0);
+        grid->setVerticalSpacing(0);
+        columns->addWidget(holder, 0, index);
+        columns->setColumnStretch(index, 1);
+        return grid;
+    };
+    _left_column = make_column(0, 12, 6);
+    _right_column = make_column(1, 6, 12);
+    // Sections sit at the top of the left column; the right column's log takes the rest.
+    _left_column->setRowStretch(5, 1);
+    _right_column->setRowStretch(6, 1);
+    _scroll->setWidget(_frame);
+    setCentralWidget(_scroll);
+
+    _build_live_panel();                    // left 0
+    _panels = build_column_panels(*this);   // left 1-4, right 0-4
+    _build_tx_timeout_panel();              // right 5
+    _build_log_section();         // right 6
+
+    qApp->installEventFilter(this);
+}
+
+void TidewellApp::_build_log_section() {
+    QGroupBox* section = _section(_frame, "Log");
+    auto* grid = new QGridLayout(section);
+    _log_button_row = new QWidget(section);
+    _log_button_row->setObjectName("plainFrame");
+    grid->addWidget(_log_button_row, 0, 0);
+    _log_text = new QPlainTextEdit(section);
+    _log_text->setObjectName("logText");
+    _log_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    _log_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    _log_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    const int line_height = _log_text->fontMetrics().lineSpacing();
+    _log_text->setMinimumHeight(line_height * 10 + 12);
+    grid->addWidget(_log_text, 1, 0);
+    grid->setRowStretch(1, 1);
+    grid->setColumnStretch(0, 1);
+    place_section(Column::Right, 6, section, false);
+}
+
+bool TidewellApp::eventFilter(QObject* watched, QEvent* event) {
+    // The mouse wheel scrolls the page wherever the pointer is, on top of whatever the
+    // widget under it does with the wheel.
+    if (event->type() == QEvent::Wheel && _scroll && !_shut_down) {
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if (widget && widget->window() == this && widget->isWidgetType()) {
+            auto* wheel = static_cast<QWheelEvent*>(event);
+            // Qt delivers one wheel event to the widget and again to each parent that
+            // ignores it; act only on the first delivery.
+            if (wheel->spontaneous()) {
+                const int delta = wheel->angleDelta().y();
+                const int steps = static_cast<int>(std::trunc(-delta / 120.0));
+                if (steps != 0) {
+                    QScrollBar* bar = _scroll->verticalScrollBar();
+                    const int step = std::max(1, _scroll->viewport()->height() / 10);
+                    bar->setValue(bar->value() + steps * step);
+                }
+            }
+            // The scroll area itself would scroll a second time; keep only ours.
+            if (watched == _scroll->viewport()) return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+void TidewellApp::closeEvent(QCloseEvent* event) {
+    _on_close();
+    event->accept();
+}
+
+void TidewellApp::_on_close() {
+    if (_shut_down) return;
+    _shut_down = true;
+    // 1-2: the scanner and both pollers end at their next check.
+    _stop_scanner_flags();
+    polling = false;
+    sm_polling = false;
+    // 3: the audio stream stops and logs its own line.
+    _dsp_stop();
+    // 4: no initial readout starts from now on.
+    _timers.cancel(_startup_refresh_after_id);
+    _timers.cancel(_connect_refresh_after_id);
+    _startup_refresh_after_id = _connect_refresh_after_id = 0;
+    // 5: a failed save must not stop the shutdown.
+    try {
+        _save_settings();
+    } catch (const std::exception& error) {
+        _log(std::string("Error: settings not saved: ") + error.what());
+    }
+    // 6: exchanges under way finish; later ones fail at once, so workers end quickly.
+    _cat->disconnect();
+    _join_workers();
+    for (auto& panel : _panels) panel->join_workers();
+    // 7: nothing posted from now on reaches the window.
+    _poster.close();
+    _timers.cancel_all();
+    qApp->removeEventFilter(this);
+}
+
+}  // namespace tidewell

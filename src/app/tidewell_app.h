@@ -1,0 +1,252 @@
+// TidewellApp: the one window. It owns the link, the message log, every bound value and
+// the panels; it runs start-up, connection, polling, snapshot application and shutdown.
+// Panels see it only through AppContext.
+#pragma once
+
+#include <QMainWindow>
+#include <QString>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app_context.h"
+#include "app/app_vars.h"
+#include "app/csv_log.h"
+#include "app/settings_file.h"
+#include "app/dialogs.h"
+#include "app/panel.h"
+#include "app/ui_poster.h"
+#include "app/ui_timers.h"
+#include "cat/clock.h"
+#include "cat/serial_port.h"
+#include "cat/snapshot.h"
+#include "cat/yaesu_cat.h"
+
+class QGroupBox;
+class QGridLayout;
+class QPlainTextEdit;
+class QPushButton;
+class QScrollArea;
+class QComboBox;
+class QCloseEvent;
+
+namespace tidewell {
+
+inline constexpr const char* APP_TITLE = "Yaesu FTDX-10 Tidewell Version 1";
+inline constexpr const char* WINDOWS_APP_ID = "quarnel.FTDX10.Tidewell.Version1";
+inline constexpr const char* MEMORY_FILE_NAME = "rig_memories.json";
+
+// What the window needs from the outside world; main() passes the real ones, tests pass
+// fakes (the simulated radio, a virtual clock, recorded dialogs, a fixed port list).
+struct AppEnvironment {
+    QString data_dir;  // the folder of all data files
+    PortOpener port_opener;
+    std::shared_ptr<Clock> clock;
+    std::shared_ptr<Dialogs> dialogs;
+    std::function<std::vector<std::string>()> list_ports;
+    std::function<double()> wall_time;  // seconds since the epoch
+
+    // The real environment for a program whose data folder is `data_dir`.
+    static AppEnvironment real(const QString& data_dir);
+};
+
+// One start of the two pollers. A later start retires it: its loops end at their next
+// check and everything they post from then on is dropped, so a late loss notice of an
+// old link never reaches a newer connection.
+struct PollerRun {
+    std::atomic<bool> main_running{true};
+    std::atomic<bool> sm_running{true};
+};
+
+class TidewellApp : public QMainWindow, public AppContext {
+    Q_OBJECT
+
+public:
+    static constexpr int TX_POWER_RM_MAX = 170;
+    static constexpr int TX_ALC_RM_MAX = 40;
+    static constexpr int TX_SWR_RM_MAX = 60;
+    static constexpr int TX_COMP_RM_MAX = 300;
+    // Pause between tries of the reconnect loop after a lost connection.
+    static constexpr int RECONNECT_DELAY_MS = 5000;
+    // Pauses of the pollers and of the initial readout, in seconds of the clock.
+    static constexpr double POLL_PAUSE_S = 0.8;
+    static constexpr double SM_POLL_PAUSE_S = 0.15;
+    static constexpr double READOUT_RETRY_PAUSE_S = 0.2;
+
+    explicit TidewellApp(AppEnvironment env, QWidget* parent = nullptr);
+    ~TidewellApp() override;
+
+    // --- AppContext ------------------------------------------------------------------
+    YaesuCAT& cat() override { return *_cat; }
+    AppVars& vars() override { return _vars; }
+    Dialogs& dialogs() override { return *_env.dialogs; }
+    Clock& clock() override { return *_env.clock; }
+    double wall_time() override { return _env.wall_time(); }
+    void _log(const std::string& message, const std::string& event = "INFO") override;
+    bool _require_connection() override;
+    void _refresh_all(bool force_target = false) override;
+    void post(std::function<void()> closure) override { _poster.post(std::move(closure)); }
+    AfterId after(int ms, std::function<void()> action) override {
+        return _timers.after(ms, std::move(action));
+    }
+    void cancel_after(AfterId id) override { _timers.cancel(id); }
+
+    // --- frame -----------------------------------------------------------------------
+    // A titled section (labelled frame) inside `parent`; the caller places it.
+    QGroupBox* _section(QWidget* parent, const QString& title) override;
+    // Puts a section into its row of a column, with the usual 10-pixel gap below.
+    void place_section(Column column, int row, QWidget* section, bool gap_below = true) override;
+    QWidget* canvas_frame() const override { return _frame; }
+
+    const QString& data_dir() const { return _env.data_dir; }
+    QString log_file_path() const;
+    QString settings_file_path() const;
+    QString memory_file_path() const;
+    QPlainTextEdit* log_text() const { return _log_text; }
+
+    // --- message log -----------------------------------------------------------------
+    void _drain_log_queue();
+    void _ensure_data_dir();
+    void _clear_log_display();
+
+    // --- settings --------------------------------------------------------------------
+    void _load_settings();
+    void _save_settings();  // throws on a failed write
+    void _set_defaults();
+
+    // --- connection ------------------------------------------------------------------
+    void _refresh_ports();
+    void _auto_connect_on_start();
+    void _connect(bool autoconnect = false);
+    void _update_power_button(bool connected);
+    void _power_off();
+    void _on_connection_lost();
+    void _schedule_reconnect();
+
+    // --- polling and snapshot application -----------------------------------------
+    void _start_polling();
+    void _apply_sm_fast(int raw);
+    void _apply_snapshot(const Snapshot& snap, bool force_target = false);
+    bool is_polling() const { return polling.load(); }
+    bool is_sm_polling() const { return sm_polling.load(); }
+    void _apply_tx_timeout(const Snapshot& snap);
+
+    // The last S-meter reading applied (snapshot or S-meter poller), 0 to 255.
+    int s_meter_value_raw = 0;
+
+    // --- initial readout ---------------------------------------------------------------
+    void _refresh_after_startup();
+    void _schedule_startup_refresh(int delay_ms);
+    void _schedule_connect_refresh(int delay_ms);
+    void _refresh_initial_readout(const std::string& reason);
+    void _finish_initial_readout(std::optional<Snapshot> snap, std::string error,
+                                 const std::string& reason);
+
+    // --- shutdown ----------------------------------------------------------------------
+    void _on_close();
+    bool is_shut_down() const { return _shut_down; }
+
+    // Call points into panels built later; each does nothing until its panel exists.
+    void _refresh_split_buttons(bool split_on);
+    void _sync_scanner_to_band(const std::string& band, const std::string& mode);
+    void _update_mode_controls(const std::string& band) override;
+    void _set_target_all() override;
+    void _refresh_dsp_button(const std::string& label, bool on);
+    void _refresh_preamp_buttons(int mode);
+    void _update_sm_panel(int raw);
+    void _update_tx_meters(const Snapshot& snap);
+    void _log_tx_meter_block(const Snapshot& snap);
+    void _log_tx_state_from_snapshot(const Snapshot& snap, bool force = false);
+    void _log_poll_heartbeat();
+    void _dsp_stop();
+    void _load_memories();
+    void _save_memory();
+    void _stop_scanner_flags();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void _build_vars();
+    void _init_log_file();
+    void _build_ui();
+    void _build_log_section();
+    void _build_tx_timeout_panel();
+    void _build_live_panel();
+    void _apply_geometry();
+    void _set_port_choices(const std::vector<std::string>& ports);
+    void _retire_pollers();
+    void _post_from_run(const std::shared_ptr<PollerRun>& run, std::function<void()> closure);
+    void _poll_loop(std::shared_ptr<PollerRun> run);
+    void _sm_poll_loop(std::shared_ptr<PollerRun> run);
+    void _run_refresh_snapshot_worker(const std::string& reason);
+    Snapshot _query_snapshot_with_retries();
+    void _join_workers();
+
+    AppEnvironment _env;
+    AppVars _vars;
+    std::unique_ptr<YaesuCAT> _cat;
+    UiPoster _poster;
+    UiTimers _timers;
+
+    // Screen lines wait here between drains (and before the text area exists).
+    std::mutex _log_queue_mutex;
+    std::deque<QString> log_queue;
+
+    // Widgets of the frame.
+    QScrollArea* _scroll = nullptr;
+    QWidget* _frame = nullptr;
+    QGridLayout* _left_column = nullptr;
+    QGridLayout* _right_column = nullptr;
+    QPlainTextEdit* _log_text = nullptr;
+    QWidget* _log_button_row = nullptr;
+    QPushButton* _power_btn = nullptr;
+    QComboBox* _port_combo = nullptr;
+    QComboBox* _baud_combo = nullptr;
+
+    // Pollers.
+    std::atomic<bool> polling{false};
+    std::atomic<bool> sm_polling{false};
+    // The newest poller threads; each holds the thread it replaced and joins it before it
+    // starts, so no two of a kind ever exchange with the radio at once.
+    std::thread poll_thread;
+    std::thread sm_poll_thread;
+    // The current run (UI thread writes it, under the mutex; pollers read it under the
+    // mutex when they end, to clear the flags only if they are still current).
+    std::shared_ptr<PollerRun> _poller_run;
+    std::mutex _poller_mutex;
+    std::optional<double> tx_started_at;
+    std::optional<std::string> _last_active_vfo;
+
+    // Initial readout.
+    AfterId _startup_refresh_after_id = 0;
+    AfterId _connect_refresh_after_id = 0;
+    bool _snapshot_refresh_in_progress = false;
+    std::vector<std::thread> _readout_threads;
+    // Cleared at shutdown: the readout worker stops retrying and wakes from its pause.
+    std::atomic<bool> _readouts_enabled{true};
+
+    // Diagnostic logging.
+    bool _log_tx_meters = false;
+    bool _log_cat_traffic = false;
+    bool _log_heartbeat = false;
+    double _tx_debug_last_log_ts = 0.0;
+    double _tx_state_last_log_ts = 0.0;
+    double _poll_heartbeat_ts = 0.0;
+
+    // The sections of the two columns, in building order.
+    std::vector<std::unique_ptr<Panel>> _panels;
+
+    AfterId _drain_after_id = 0;
+    AfterId _reconnect_after_id = 0;
+    bool _shut_down = false;
+};
+
+}  // namespace tidewell
