@@ -26,6 +26,10 @@ public:
     // The one action other panels start: only the target section does anything with it.
     virtual void _set_target_all() {}
 
+    // Start-up (after every panel is built) and "Set Defaults": the memory section's steps.
+    virtual void _load_memories() {}
+    virtual void _save_memory() {}
+
     // Shutdown, first step: clear the flags that keep this panel's workers running.
     virtual void stop_workers() {}
     // Shutdown, after the link is closed: wait for this panel's workers to end.

@@ -37,7 +37,11 @@ void TidewellApp::_log_tx_meter_block(const Snapshot& /*snap*/) {}
 void TidewellApp::_log_tx_state_from_snapshot(const Snapshot& /*snap*/, bool /*force*/) {}
 void TidewellApp::_log_poll_heartbeat() {}
 void TidewellApp::_dsp_stop() {}
-void TidewellApp::_load_memories() {}
-void TidewellApp::_save_memory() {}
+void TidewellApp::_load_memories() {
+    for (auto& panel : _panels) panel->_load_memories();
+}
+void TidewellApp::_save_memory() {
+    for (auto& panel : _panels) panel->_save_memory();
+}
 
 }  // namespace tidewell
