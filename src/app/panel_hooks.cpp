@@ -1,6 +1,7 @@
 // Call points from the shell into the panels: each display step goes to every panel, in
 // the order the panels were built. A panel that is not built yet simply is not there.
 #include "app/tidewell_app.h"
+#include "dsp/panel/dsp_audio_panel.h"
 
 namespace tidewell {
 
@@ -36,7 +37,9 @@ void TidewellApp::_stop_scanner_flags() {
 void TidewellApp::_log_tx_meter_block(const Snapshot& /*snap*/) {}
 void TidewellApp::_log_tx_state_from_snapshot(const Snapshot& /*snap*/, bool /*force*/) {}
 void TidewellApp::_log_poll_heartbeat() {}
-void TidewellApp::_dsp_stop() {}
+void TidewellApp::_dsp_stop() {
+    if (_dsp_panel) _dsp_panel->_dsp_stop();
+}
 void TidewellApp::_load_memories() {
     for (auto& panel : _panels) panel->_load_memories();
 }

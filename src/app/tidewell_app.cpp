@@ -21,6 +21,7 @@
 #include "app/panels.h"
 #include "app/style.h"
 #include "app/window_geometry.h"
+#include "dsp/panel/portaudio_backend.h"
 
 namespace tidewell {
 
@@ -37,6 +38,7 @@ AppEnvironment AppEnvironment::real(const QString& data_dir) {
         }
         return names;
     };
+    env.audio = make_portaudio_backend();
     env.wall_time = [] {
         using namespace std::chrono;
         return duration<double>(system_clock::now().time_since_epoch()).count();
@@ -177,6 +179,7 @@ void TidewellApp::_build_ui() {
     _panels = build_column_panels(*this);   // left 1-4, right 0-4
     _build_tx_timeout_panel();              // right 5
     _build_log_section();         // right 6
+    _build_dsp_audio_panel();     // never placed
 
     qApp->installEventFilter(this);
 }

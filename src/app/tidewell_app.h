@@ -42,6 +42,9 @@ inline constexpr const char* APP_TITLE = "Yaesu FTDX-10 Tidewell Version 1";
 inline constexpr const char* WINDOWS_APP_ID = "quarnel.FTDX10.Tidewell.Version1";
 inline constexpr const char* MEMORY_FILE_NAME = "rig_memories.json";
 
+class AudioBackend;
+class DspAudioPanel;
+
 // What the window needs from the outside world; main() passes the real ones, tests pass
 // fakes (the simulated radio, a virtual clock, recorded dialogs, a fixed port list).
 struct AppEnvironment {
@@ -51,6 +54,8 @@ struct AppEnvironment {
     std::shared_ptr<Dialogs> dialogs;
     std::function<std::vector<std::string>()> list_ports;
     std::function<double()> wall_time;  // seconds since the epoch
+    // The sound layer of the DSP panel; empty when it is not available.
+    std::shared_ptr<AudioBackend> audio;
 
     // The real environment for a program whose data folder is `data_dir`.
     static AppEnvironment real(const QString& data_dir);
@@ -178,6 +183,7 @@ private:
     void _init_log_file();
     void _build_ui();
     void _build_log_section();
+    void _build_dsp_audio_panel();
     void _build_tx_timeout_panel();
     void _build_live_panel();
     void _apply_geometry();
@@ -243,6 +249,9 @@ private:
 
     // The sections of the two columns, in building order.
     std::vector<std::unique_ptr<Panel>> _panels;
+
+    // The DSP panel (also in _panels); built after the log section, never placed.
+    DspAudioPanel* _dsp_panel = nullptr;
 
     AfterId _drain_after_id = 0;
     AfterId _reconnect_after_id = 0;

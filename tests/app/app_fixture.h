@@ -27,6 +27,7 @@
 #include "app/style.h"
 #include "app/tidewell_app.h"
 #include "cat/clock.h"
+#include "dsp/panel/audio_backend.h"
 #include "sim/sim_port.h"
 #include "sim/sim_radio.h"
 
@@ -200,6 +201,8 @@ struct AppOptions {
     std::string settings_json;
     // How much faster than real time the clock runs.
     double time_scale = 20.0;
+    // The sound layer of the DSP panel; none means "not available".
+    std::shared_ptr<AudioBackend> audio;
 
     AppOptions& with_ports(std::vector<std::string> names) {
         ports = std::move(names);
@@ -211,6 +214,10 @@ struct AppOptions {
     }
     AppOptions& with_settings(std::string json) {
         settings_json = std::move(json);
+        return *this;
+    }
+    AppOptions& with_audio(std::shared_ptr<AudioBackend> backend) {
+        audio = std::move(backend);
         return *this;
     }
     AppOptions& with_time_scale(double scale) {
@@ -246,6 +253,7 @@ class AppHarness {
         env.clock = _clock;
         env.dialogs = _dialogs;
         env.list_ports = [ports = _options.ports] { return ports; };
+        env.audio = _options.audio;
         env.wall_time = [this] {
             using namespace std::chrono;
             return duration<double>(system_clock::now().time_since_epoch()).count() +

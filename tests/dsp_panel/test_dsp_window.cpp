@@ -1,0 +1,219 @@
+// The DSP panel inside the real window, over the fake sound layer: the device refresh at
+// start, start and stop with their texts, the level bars, the shutdown line.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QLabel>
+
+#include "app/app_fixture.h"
+#include "dsp/panel/level_bar.h"
+#include "dsp_panel/fake_audio_backend.h"
+
+namespace tidewell::testing {
+namespace {
+
+std::shared_ptr<FakeAudioBackend> shack_devices(double in_rate = 48000.0,
+                                                double out_rate = 48000.0) {
+    auto fake = std::make_shared<FakeAudioBackend>();
+    fake->list = {
+        FakeAudioBackend::device(0, "Microsoft Sound Mapper - Input", 2, 0),
+        FakeAudioBackend::device(1, "Microphone (USB AUDIO CODEC)", 1, 0),
+        FakeAudioBackend::device(2, "Line (USB AUDIO CODEC)", 1, 0, in_rate),
+        FakeAudioBackend::device(3, "Speakers (USB AUDIO CODEC)", 0, 2),
+        FakeAudioBackend::device(4, "Speakers (Realtek High Definition Audio)", 0, 2, out_rate),
+    };
+    return fake;
+}
+
+class DspWindowTest : public ::testing::Test {
+  protected:
+    void start(std::shared_ptr<FakeAudioBackend> backend) {
+        fake = backend;
+        h = std::make_unique<AppHarness>(AppOptions().with_audio(fake));
+        h->start();
+    }
+    LevelBar* bar(const char* name) { return dynamic_cast<LevelBar*>(h->widget<QWidget>(name)); }
+    std::string status() { return h->vars()._dsp_status_var.get(); }
+
+    std::shared_ptr<FakeAudioBackend> fake;
+    std::unique_ptr<AppHarness> h;
+};
+
+TEST_F(DspWindowTest, StartUpListsDevicesAndChoosesTheCodecLineAndThePcSpeakers) {
+    start(shack_devices());
+    EXPECT_TRUE(h->logged("DSP device list:"));
+    EXPECT_TRUE(h->logged("  [ 2] Line (USB AUDIO CODEC)  IN ch=1  sr=48000"));
+    EXPECT_TRUE(h->logged("  [ 4] Speakers (Realtek High Definition Audio)  OUT ch=2  sr=48000"));
+    EXPECT_TRUE(h->logged("DSP auto-selected IN: 2: Line (USB AUDIO CODEC)"));
+    EXPECT_TRUE(h->logged("DSP auto-selected OUT: 4: Speakers (Realtek High Definition Audio)"));
+    EXPECT_EQ(h->vars()._dsp_audio_device.get(), "2: Line (USB AUDIO CODEC)");
+    auto* in_combo = h->widget<QComboBox>("dspInCombo");
+    ASSERT_NE(in_combo, nullptr);
+    EXPECT_EQ(in_combo->count(), 3);
+    EXPECT_EQ(in_combo->currentText().toStdString(), "2: Line (USB AUDIO CODEC)");
+    EXPECT_EQ(h->widget<QComboBox>("dspOutCombo")->count(), 2);
+    // Built, but never shown to the operator.
+    auto* section = h->widget<QWidget>("dspAudioSection");
+    ASSERT_NE(section, nullptr);
+    EXPECT_TRUE(section->isHidden());
+}
+
+TEST_F(DspWindowTest, OnlyMicrophonesLeaveTheFirstInputWithoutALogLine) {
+    auto fake = std::make_shared<FakeAudioBackend>();
+    fake->list = {FakeAudioBackend::device(0, "Microphone (USB AUDIO CODEC)", 1, 0),
+                  FakeAudioBackend::device(1, "Microphone (HD Webcam)", 1, 0)};
+    start(fake);
+    EXPECT_EQ(h->vars()._dsp_audio_device.get(), "0: Microphone (USB AUDIO CODEC)");
+    EXPECT_FALSE(h->logged_prefix("DSP auto-selected IN"));
+    // A hand-made choice survives a refresh when nothing passes.
+    h->vars()._dsp_audio_device.set("1: Microphone (HD Webcam)");
+    h->click("dspRefreshBtn");
+    EXPECT_EQ(h->vars()._dsp_audio_device.get(), "1: Microphone (HD Webcam)");
+}
+
+TEST_F(DspWindowTest, DeviceQueryFailureShowsInTheStatus) {
+    auto fake = shack_devices();
+    fake->devices_error = "Host API not found";
+    start(fake);
+    EXPECT_EQ(status(), "Device query error: Host API not found");
+    EXPECT_FALSE(h->logged("DSP device list:"));
+}
+
+TEST_F(DspWindowTest, StartRunsAtTheLowerRateThenStopStopsBeforeClosing) {
+    start(shack_devices(48000.0, 44100.0));
+    h->click("dspStartBtn");
+    ASSERT_EQ(fake->opened.size(), 1u);
+    const auto& p = fake->opened[0];
+    EXPECT_EQ(p.rate, 44100);
+    EXPECT_EQ(p.frames_per_block, 10u * 128u);
+    EXPECT_EQ(p.input_device, 2);
+    EXPECT_EQ(p.output_device, 4);
+    EXPECT_DOUBLE_EQ(p.input_latency, 0.01);
+    EXPECT_DOUBLE_EQ(p.output_latency, 0.02);
+    EXPECT_EQ(status(), "Running  (44100 Hz)");
+    EXPECT_TRUE(h->logged("DSP IN  device [2]: 'Line (USB AUDIO CODEC)' ch=1 default_sr=48000 Hz"));
+    EXPECT_TRUE(h->logged(
+        "DSP OUT device [4]: 'Speakers (Realtek High Definition Audio)' ch=2 default_sr=44100 Hz"));
+    EXPECT_TRUE(h->logged("DSP using SR=44100 Hz (IN native=48000, OUT native=44100)"));
+    EXPECT_TRUE(
+        h->logged("DSP stream opened OK — IN:[2] OUT:[4]  SR=44100 Hz  blocksize=1280  "
+                  "Watch 'DSP callback #1' log for signal level."));
+
+    // A second start is ignored without a word.
+    const auto before = h->log_messages().size();
+    h->click("dspStartBtn");
+    EXPECT_EQ(fake->opened.size(), 1u);
+    EXPECT_EQ(h->log_messages().size(), before);
+
+    // Blocks reach the chain; its first-callback line is drained into the log.
+    fake->feed(0.5f, 1280);
+    EXPECT_TRUE(h->wait_logged_prefix("DSP callback #1: frames=1280"));
+
+    h->click("dspStopBtn");
+    EXPECT_EQ(fake->log->all(), (std::vector<std::string>{"open", "start", "stop", "close"}));
+    EXPECT_EQ(status(), "Stopped");
+    EXPECT_EQ(h->log_messages().back(), "DSP audio stopped.");
+}
+
+TEST_F(DspWindowTest, EqualRatesUseThatRate) {
+    start(shack_devices(48000.0, 48000.0));
+    h->click("dspStartBtn");
+    ASSERT_EQ(fake->opened.size(), 1u);
+    EXPECT_EQ(fake->opened[0].rate, 48000);
+    EXPECT_EQ(fake->opened[0].frames_per_block, 11u * 128u);
+}
+
+TEST_F(DspWindowTest, RefusalsAndFailuresLeaveTheDspStopped) {
+    struct Case {
+        const char* what;
+        std::function<void(FakeAudioBackend&, AppVars&)> arrange;
+        std::string status;
+        std::string logged;
+        std::size_t opens;
+    };
+    const std::vector<Case> cases = {
+        {"no IN device", [](FakeAudioBackend&, AppVars& v) { v._dsp_audio_device.set(""); },
+         "Select devices", "DSP: select audio IN and OUT devices first.", 0},
+        {"label without index",
+         [](FakeAudioBackend&, AppVars& v) { v._dsp_out_device.set("Speakers: x"); },
+         "Select devices", "DSP: select audio IN and OUT devices first.", 0},
+        {"open fails", [](FakeAudioBackend& f, AppVars&) { f.open_error = "Device unavailable"; },
+         "Error: Device unavailable", "DSP start error: Device unavailable", 1},
+        {"start fails", [](FakeAudioBackend& f, AppVars&) { f.fail_start = true; },
+         "Error: start refused", "DSP start error: start refused", 1},
+        {"unusable hum frequency",
+         [](FakeAudioBackend&, AppVars& v) { v._dsp_hum_freq_var.set("abc"); },
+         "Error: hum frequency 'abc' is not usable",
+         "DSP start error: hum frequency 'abc' is not usable", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(shack_devices());
+        c.arrange(*fake, h->vars());
+        h->click("dspStartBtn");
+        EXPECT_EQ(status(), c.status);
+        EXPECT_TRUE(h->logged(c.logged));
+        EXPECT_EQ(fake->log->all().size() > 0 ? 1u : 0u, c.opens);
+        EXPECT_FALSE(h->logged_prefix("DSP stream opened OK"));
+        if (c.what == std::string("start fails")) {
+            // The stream that would not start is closed, never left open.
+            EXPECT_EQ(fake->log->all().back(), "close");
+        }
+        h->close();
+    }
+}
+
+TEST_F(DspWindowTest, VanishedDeviceFallsBackTo44100) {
+    start(shack_devices());
+    h->vars()._dsp_audio_device.set("9: gone");
+    h->click("dspStartBtn");
+    EXPECT_TRUE(h->logged("DSP: could not query device details: Invalid device index 9"));
+    EXPECT_TRUE(h->logged("DSP SR detection failed — defaulting to 44100 Hz"));
+    ASSERT_EQ(fake->opened.size(), 1u);
+    EXPECT_EQ(fake->opened[0].rate, 44100);
+}
+
+TEST_F(DspWindowTest, LevelBarsFollowTheLatestBlockAndTurnRedAbove0_9) {
+    start(shack_devices());
+    h->click("dspStartBtn");
+    LevelBar* in = bar("dspVuIn");
+    ASSERT_NE(in, nullptr);
+    in->resize(256, LevelBar::HEIGHT);
+    fake->feed(0.9375f, 1408);
+    ASSERT_TRUE(h->pump_until([&] { return in->bar_width() == 240; }));
+    EXPECT_EQ(in->bar_colour(), QColor("#ef5350"));
+    fake->feed(0.9f, 1408);
+    ASSERT_TRUE(h->pump_until([&] { return in->bar_width() == 230; }));
+    EXPECT_EQ(in->bar_colour(), QColor("#43a047"));
+    h->click("dspStopBtn");
+    EXPECT_EQ(in->bar_width(), 0);
+}
+
+TEST_F(DspWindowTest, ShutdownLogsTheStopLastAndClosesARunningStream) {
+    start(shack_devices());
+    h->click("dspStartBtn");
+    h->close();
+    EXPECT_EQ(fake->log->all().back(), "close");
+    const auto rows = h->log_rows();
+    ASSERT_FALSE(rows.empty());
+    EXPECT_EQ(rows.back().details, "DSP audio stopped.");
+    EXPECT_EQ(rows.back().event, "INFO");
+}
+
+TEST(DspWithoutSoundLayer, PanelExistsRefusesToStartAndStillLogsTheStop) {
+    AppHarness h;  // no sound layer
+    h.start();
+    EXPECT_EQ(h.vars()._dsp_status_var.get(), "Sound library not installed");
+    EXPECT_FALSE(h.logged("DSP device list:"));
+    h.click("dspStartBtn");
+    EXPECT_TRUE(h.logged_prefix("DSP unavailable"));
+    h.click("dspStopBtn");
+    EXPECT_EQ(h.vars()._dsp_status_var.get(), "Stopped");
+    EXPECT_EQ(h.count_logged("DSP audio stopped."), 1);
+    h.close();
+    EXPECT_EQ(h.count_logged("DSP audio stopped."), 2);
+    EXPECT_EQ(h.log_messages().back(), "DSP audio stopped.");
+}
+
+}  // namespace
+}  // namespace tidewell::testing
