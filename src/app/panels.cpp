@@ -1,10 +1,13 @@
 #include "app/panels.h"
 
+#include "app/tidewell_app.h"
+
 #include "controls/levels_panel.h"
 #include "controls/quick_modes_panel.h"
 #include "controls/split_panel.h"
 #include "controls/target_panel.h"
 #include "controls/vfo_panel.h"
+#include "memories/memories_panel.h"
 #include "meters/s_meter_panel.h"
 #include "meters/tx_meter_panel.h"
 
@@ -16,6 +19,13 @@ std::vector<std::unique_ptr<Panel>> build_column_panels(AppContext& app) {
     // panels.push_back(std::make_unique<SMeterPanel>(app));   // left 1
     panels.push_back(std::make_unique<SMeterPanel>(app));  // left 1
     panels.push_back(std::make_unique<VfoPanel>(app));     // left 2
+    {
+        // The memory file lives in the window's data folder.
+        auto* window = dynamic_cast<TidewellApp*>(&app);
+        const std::filesystem::path data_dir =
+            window ? std::filesystem::path(window->data_dir().toStdString()) : std::filesystem::path(".");
+        panels.push_back(std::make_unique<MemoriesPanel>(app, data_dir));  // left 3
+    }
     panels.push_back(std::make_unique<SplitPanel>(app));   // left 4
     auto target = std::make_unique<TargetPanel>(app);      // right 0
     TargetPanel& target_panel = *target;

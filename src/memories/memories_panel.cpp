@@ -1,0 +1,297 @@
+#include "memories/memories_panel.h"
+
+#include <QComboBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+#include <exception>
+
+#include "app/binding.h"
+#include "app/style.h"
+#include "radio/radio_tables.h"
+
+// The window library is static: its resources are registered by hand before first use.
+static void register_window_resources() {
+    static const bool done = [] {
+        Q_INIT_RESOURCE(resources);
+        return true;
+    }();
+    (void)done;
+}
+
+namespace tidewell {
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n\f\v");
+    if (first == std::string::npos) return {};
+    const auto last = text.find_last_not_of(" \t\r\n\f\v");
+    return text.substr(first, last - first + 1);
+}
+
+std::optional<PackageCopy> package_memory_copy() {
+    register_window_resources();
+    QFile file(":/rig_memories.json");
+    if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+    return PackageCopy{"the package copy of rig_memories.json", file.readAll().toStdString()};
+}
+
+QComboBox* choice_box(QWidget* parent, const QStringList& values, int width_chars,
+                      Bound<std::string>& value, const char* object_name) {
+    auto* combo = new QComboBox(parent);
+    combo->setObjectName(QString::fromLatin1(object_name));
+    combo->setEditable(false);
+    combo->addItems(values);
+    combo->setMinimumContentsLength(width_chars);
+    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    bind_combo(combo, value);
+    return combo;
+}
+
+QLabel* text_label(QWidget* parent, const char* text, Qt::Alignment align = Qt::AlignLeft) {
+    auto* label = new QLabel(QString::fromUtf8(text), parent);
+    label->setAlignment(align | Qt::AlignVCenter);
+    return label;
+}
+
+}  // namespace
+
+MemoriesPanel::MemoriesPanel(AppContext& app, std::filesystem::path data_dir)
+    : _app(app), _data_dir(std::move(data_dir)) {
+    _build();
+}
+
+std::filesystem::path MemoriesPanel::memory_file() const {
+    return _data_dir / "rig_memories.json";
+}
+
+void MemoriesPanel::_build() {
+    QGroupBox* section = _app._section(_app.canvas_frame(), "Memories (Favorites)");
+    auto* grid = new QGridLayout(section);
+    AppVars& v = _app.vars();
+
+    QStringList slot_names, bands, modes;
+    for (int n = 1; n <= MEMORY_SLOT_COUNT; ++n) slot_names << QString::number(n);
+    for (const auto& band : BANDS)
+        bands << QString::fromUtf8(band.name.data(), static_cast<int>(band.name.size()));
+    for (const auto& mode : MODE_TO_CODE)
+        modes << QString::fromUtf8(mode.name.data(), static_cast<int>(mode.name.size()));
+
+    grid->addWidget(text_label(section, "Slot (1-30):"), 0, 0);
+    grid->addWidget(choice_box(section, slot_names, 8, v.memory_slot_var, "memorySlotCombo"), 0, 1);
+    grid->addWidget(text_label(section, "Name:", Qt::AlignRight), 0, 2);
+    auto* name_edit = new QLineEdit(section);
+    name_edit->setObjectName("memoryNameEdit");
+    bind_line_edit(name_edit, memory_name_var);
+    grid->addWidget(name_edit, 0, 3);
+
+    grid->addWidget(text_label(section, "Band:"), 1, 0);
+    grid->addWidget(choice_box(section, bands, 8, memory_band_var, "memoryBandCombo"), 1, 1);
+    grid->addWidget(text_label(section, "Freq (MHz):"), 1, 2);
+    auto* freq_edit = new QLineEdit(section);
+    freq_edit->setObjectName("memoryFreqEdit");
+    bind_line_edit(freq_edit, memory_freq_var);
+    grid->addWidget(freq_edit, 1, 3);
+
+    grid->addWidget(text_label(section, "Mode:"), 2, 0);
+    grid->addWidget(choice_box(section, modes, 10, memory_mode_var, "memoryModeCombo"), 2, 1);
+    grid->addWidget(text_label(section, "Filter:"), 2, 2);
+    grid->addWidget(
+        choice_box(section, {"FIL1", "FIL2", "FIL3"}, 10, memory_filter_var, "memoryFilterCombo"),
+        2, 3);
+
+    auto* buttons = new QWidget(section);
+    buttons->setObjectName("plainFrame");
+    auto* button_row = new QHBoxLayout(buttons);
+    button_row->setContentsMargins(0, 4, 0, 4);
+    const struct {
+        const char* text;
+        const char* name;
+        void (MemoriesPanel::*action)();
+    } actions[] = {{"Save", "memorySaveBtn", &MemoriesPanel::_save_memory},
+                   {"Recall", "memoryRecallBtn", &MemoriesPanel::_recall_memory},
+                   {"Delete", "memoryDeleteBtn", &MemoriesPanel::_delete_memory}};
+    for (const auto& a : actions) {
+        auto* button = new QPushButton(QString::fromUtf8(a.text), buttons);
+        button->setObjectName(QString::fromLatin1(a.name));
+        set_variant(button, "Big");
+        QObject::connect(button, &QPushButton::clicked, section,
+                         [this, action = a.action] { (this->*action)(); });
+        button_row->addWidget(button, 1);
+    }
+    grid->addWidget(buttons, 3, 0, 1, 4);
+
+    _memory_list = new QListWidget(section);
+    _memory_list->setObjectName("memory_list");
+    _memory_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    _memory_list->setFont(QFont(mono_font_family()));
+    _memory_list->setFixedHeight(_memory_list->fontMetrics().lineSpacing() * 10 + 8);
+    QObject::connect(_memory_list, &QListWidget::itemSelectionChanged, section,
+                     [this] { _on_memory_select(); });
+    grid->addWidget(_memory_list, 4, 0, 1, 3);
+
+    auto* arrows = new QWidget(section);
+    arrows->setObjectName("plainFrame");
+    auto* arrow_column = new QVBoxLayout(arrows);
+    arrow_column->setContentsMargins(0, 0, 0, 0);
+    const struct {
+        const char* text;
+        const char* name;
+        void (MemoriesPanel::*action)();
+    } steps[] = {{"\u25B2", "memoryPrevBtn", &MemoriesPanel::_memory_select_prev},
+                 {"\u25BC", "memoryNextBtn", &MemoriesPanel::_memory_select_next}};
+    for (const auto& s : steps) {
+        auto* button = new QPushButton(QString::fromUtf8(s.text), arrows);
+        button->setObjectName(QString::fromLatin1(s.name));
+        button->setFixedWidth(button->fontMetrics().horizontalAdvance("MMM") + 8);
+        QObject::connect(button, &QPushButton::clicked, section,
+                         [this, action = s.action] { (this->*action)(); });
+        arrow_column->addWidget(button);
+    }
+    arrow_column->addStretch(1);
+    grid->addWidget(arrows, 4, 3, Qt::AlignLeft | Qt::AlignTop);
+    grid->setColumnStretch(3, 1);
+    grid->setRowStretch(4, 1);
+
+    _app.place_section(Column::Left, 3, section);
+}
+
+std::optional<int> MemoriesPanel::_current_slot() {
+    const std::string text = trimmed(_app.vars().memory_slot_var.get());
+    int slot = 0;
+    bool digits = !text.empty() && text.size() <= 2;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            digits = false;
+        else
+            slot = slot * 10 + (c - '0');
+    }
+    if (!digits || slot < 1 || slot > MEMORY_SLOT_COUNT) {
+        // Only a hand-edited settings file can get here; the combo offers 1 to 30.
+        _app._log("Memory slot must be 1-30, not \"" + text + "\"");
+        return std::nullopt;
+    }
+    return slot;
+}
+
+void MemoriesPanel::_save_memories_to_disk() {
+    std::error_code ignored;
+    std::filesystem::create_directories(_data_dir, ignored);
+    _memories.save(memory_file());
+}
+
+void MemoriesPanel::_load_memories() {
+    std::error_code ignored;
+    std::filesystem::create_directories(_data_dir, ignored);
+    for (const std::string& line : _memories.load(memory_file(), package_memory_copy())) {
+        _app._log(line);
+    }
+    _load_memory_slot();
+    _refresh_memory_list();
+}
+
+void MemoriesPanel::_load_memory_slot() {
+    const std::optional<int> slot = _current_slot();
+    const MemoryEntry entry = slot ? _memories.form_entry(*slot) : MemoryEntry{};
+    memory_name_var.set(entry.name);
+    memory_band_var.set(entry.band);
+    memory_freq_var.set(entry.freq);
+    memory_mode_var.set(entry.mode);
+    memory_filter_var.set(entry.filter);
+}
+
+void MemoriesPanel::_refresh_memory_list() {
+    if (!_memory_list) return;
+    const QSignalBlocker quiet(_memory_list);
+    _memory_list->clear();
+    for (int slot = 1; slot <= MEMORY_SLOT_COUNT; ++slot) {
+        _memory_list->addItem(QString::fromStdString(_memories.list_line(slot)));
+    }
+}
+
+void MemoriesPanel::_on_memory_select() {
+    const auto selected = _memory_list->selectedItems();
+    if (selected.isEmpty()) return;
+    const int row = _memory_list->row(selected.front());
+    _app.vars().memory_slot_var.set(std::to_string(row + 1));
+    _load_memory_slot();
+}
+
+void MemoriesPanel::_select_line(int index) {
+    {
+        const QSignalBlocker quiet(_memory_list);
+        _memory_list->clearSelection();
+        _memory_list->setCurrentRow(index, QItemSelectionModel::ClearAndSelect);
+    }
+    _memory_list->scrollToItem(_memory_list->item(index));
+    _on_memory_select();
+}
+
+void MemoriesPanel::_memory_select_prev() {
+    const auto selected = _memory_list->selectedItems();
+    const int index = selected.isEmpty() ? 0 : _memory_list->row(selected.front());
+    _select_line(std::max(index - 1, 0));
+}
+
+void MemoriesPanel::_memory_select_next() {
+    const auto selected = _memory_list->selectedItems();
+    const int index = selected.isEmpty() ? -1 : _memory_list->row(selected.front());
+    _select_line(std::min(index + 1, MEMORY_SLOT_COUNT - 1));
+}
+
+void MemoriesPanel::_save_memory() {
+    const std::optional<int> slot = _current_slot();
+    if (!slot) return;
+    MemoryEntry entry;
+    entry.name = trimmed(memory_name_var.get());
+    entry.band = memory_band_var.get();
+    entry.freq = trimmed(memory_freq_var.get());
+    entry.mode = memory_mode_var.get();
+    entry.filter = memory_filter_var.get();
+    _memories.set_entry(*slot, entry);
+    try {
+        _save_memories_to_disk();
+    } catch (const std::exception& error) {
+        _app._log(std::string("Error: memories not saved: ") + error.what());
+        return;
+    }
+    _refresh_memory_list();
+    _app._log("Saved memory slot " + std::to_string(*slot));
+}
+
+void MemoriesPanel::_recall_memory() {
+    _load_memory_slot();
+    const std::optional<int> slot = _current_slot();
+    if (!slot) return;
+    AppVars& v = _app.vars();
+    v.target_band_var.set(memory_band_var.get());
+    v.target_freq_var.set(memory_freq_var.get());
+    v.target_mode_var.set(memory_mode_var.get());
+    if (_app.cat().is_connected()) _app._set_target_all();
+    _app._log("Recalled memory slot " + std::to_string(*slot));
+}
+
+void MemoriesPanel::_delete_memory() {
+    const std::optional<int> slot = _current_slot();
+    if (!slot) return;
+    _memories.reset(*slot);
+    try {
+        _save_memories_to_disk();
+    } catch (const std::exception& error) {
+        _app._log(std::string("Error: memories not saved: ") + error.what());
+        return;
+    }
+    _load_memory_slot();
+    _refresh_memory_list();
+    _app._log("Deleted memory slot " + std::to_string(*slot));
+}
+
+}  // namespace tidewell

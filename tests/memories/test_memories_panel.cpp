@@ -1,0 +1,190 @@
+// The "Memories (Favorites)" section in the real window: start-up load, the list lines,
+// Save / Recall / Delete and the list stepping.
+#include <gtest/gtest.h>
+
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <string>
+#include <vector>
+
+#include "controls/controls_fixture.h"
+
+namespace tidewell::testing {
+namespace {
+
+std::string read_file(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly)) return {};
+    return file.readAll().toStdString();
+}
+
+// A window with no radio, optionally started over a memory file of its own.
+class MemoriesWindow : public ::testing::Test {
+  protected:
+    void start(const std::string& memory_json = {}) {
+        AppOptions options;
+        options.ports = {};
+        h = std::make_unique<AppHarness>(options);
+        if (!memory_json.empty()) {
+            QFile file(memory_path());
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(memory_json.c_str());
+        }
+        h->start_and_settle();
+        list = h->widget<QListWidget>("memory_list");
+        ASSERT_NE(list, nullptr);
+    }
+    QString memory_path() const { return h->data_dir() + "/rig_memories.json"; }
+    std::string line(int row) const { return list->item(row)->text().toStdString(); }
+    int selected_row() const {
+        const auto items = list->selectedItems();
+        return items.isEmpty() ? -1 : list->row(items.front());
+    }
+    void click(const char* name) {
+        auto* button = h->widget<QPushButton>(name);
+        ASSERT_NE(button, nullptr) << name;
+        button->click();
+    }
+    void type(const char* name, const char* text) {
+        auto* edit = h->widget<QLineEdit>(name);
+        ASSERT_NE(edit, nullptr) << name;
+        edit->setText(QString::fromUtf8(text));
+        emit edit->textEdited(edit->text());  // as typing does
+    }
+    void choose(const char* name, const char* text) {
+        auto* combo = h->widget<QComboBox>(name);
+        ASSERT_NE(combo, nullptr) << name;
+        combo->setCurrentText(QString::fromUtf8(text));
+    }
+
+    std::unique_ptr<AppHarness> h;
+    QListWidget* list = nullptr;
+};
+
+TEST_F(MemoriesWindow, FirstStartSeedsTheFileFromThePackage) {
+    start();
+    EXPECT_TRUE(h->logged_prefix("Memories loaded from: the package copy of rig_memories.json  ("));
+    const std::string written = read_file(memory_path());
+    ASSERT_FALSE(written.empty());
+    EXPECT_NE(written.front(), '\n');
+    EXPECT_EQ(written.back(), '}');
+    ASSERT_EQ(list->count(), 30);
+    EXPECT_EQ(line(29).substr(0, 3), "30:");
+}
+
+TEST_F(MemoriesWindow, FileBesideTheProgramFillsListAndForm) {
+    start(R"({"7": {"name": "FT8", "freq": "14.074000"}, "31": {"name": "x"}})");
+    EXPECT_TRUE(
+        h->logged("Memories loaded from: " + memory_path().toStdString() + "  (1 named slots)"));
+    EXPECT_EQ(line(6), " 7: 14.074000 20m USB/FIL1 \u2014 FT8");
+    EXPECT_EQ(line(0), " 1: 14.000000 20m USB/FIL1 \u2014 (empty)");
+
+    // Clicking a line loads that slot into the form.
+    list->setCurrentRow(6);
+    EXPECT_EQ(h->vars().memory_slot_var.get(), "7");
+    EXPECT_EQ(h->widget<QLineEdit>("memoryNameEdit")->text().toStdString(), "FT8");
+    EXPECT_EQ(h->widget<QLineEdit>("memoryFreqEdit")->text().toStdString(), "14.074000");
+}
+
+TEST_F(MemoriesWindow, DamagedFileIsReportedAndTheWindowStillStarts) {
+    start("{\"3\": {\"name\": 5}");
+    EXPECT_TRUE(h->logged_prefix("Memory load error from " + memory_path().toStdString() + ": "));
+    EXPECT_EQ(list->count(), 30);
+}
+
+TEST_F(MemoriesWindow, SaveTrimsAndSurvivesARestartDeleteRestoresDefaults) {
+    start();
+    h->vars().memory_slot_var.set("12");
+    type("memoryNameEdit", "  Evening net  ");
+    type("memoryFreqEdit", " 3.750000 ");
+    choose("memoryBandCombo", "80m");
+    choose("memoryModeCombo", "LSB");
+    choose("memoryFilterCombo", "FIL3");
+    click("memorySaveBtn");
+    EXPECT_TRUE(h->logged("Saved memory slot 12"));
+    EXPECT_EQ(line(11), "12: 3.750000 80m LSB/FIL3 \u2014 Evening net");
+    EXPECT_NE(read_file(memory_path()).find("\"name\": \"Evening net\""), std::string::npos);
+
+    // A name of blanks is stored empty.
+    h->vars().memory_slot_var.set("13");
+    type("memoryNameEdit", "   ");
+    click("memorySaveBtn");
+    EXPECT_EQ(line(12).substr(line(12).size() - 7), "(empty)");
+
+    // The next start reads the file beside the program, not the package copy.
+    const QString dir = h->data_dir();
+    const std::string saved = read_file(memory_path());
+    h->close();
+    start(saved);
+    EXPECT_EQ(line(11), "12: 3.750000 80m LSB/FIL3 \u2014 Evening net");
+
+    h->vars().memory_slot_var.set("12");
+    click("memoryDeleteBtn");
+    EXPECT_TRUE(h->logged("Deleted memory slot 12"));
+    EXPECT_EQ(line(11), "12: 14.000000 20m USB/FIL1 \u2014 (empty)");
+    EXPECT_EQ(h->widget<QLineEdit>("memoryFreqEdit")->text().toStdString(), "14.000000");
+    EXPECT_EQ(read_file(memory_path()).find("Evening net"), std::string::npos);
+}
+
+TEST_F(MemoriesWindow, ArrowsStepWithoutWrapping) {
+    start();
+    click("memoryNextBtn");  // nothing selected: slot 1
+    EXPECT_EQ(selected_row(), 0);
+    EXPECT_EQ(h->vars().memory_slot_var.get(), "1");
+    click("memoryPrevBtn");  // stays at the top
+    EXPECT_EQ(selected_row(), 0);
+    click("memoryNextBtn");
+    EXPECT_EQ(selected_row(), 1);
+    EXPECT_EQ(h->vars().memory_slot_var.get(), "2");
+
+    list->setCurrentRow(29);
+    click("memoryNextBtn");  // stays at the bottom
+    EXPECT_EQ(selected_row(), 29);
+    EXPECT_EQ(h->vars().memory_slot_var.get(), "30");
+
+    click("memorySaveBtn");  // rebuilding the list clears the selection
+    EXPECT_EQ(selected_row(), -1);
+    click("memoryPrevBtn");  // nothing selected: slot 1 again
+    EXPECT_EQ(selected_row(), 0);
+}
+
+TEST_F(MemoriesWindow, RecallWhileDisconnectedOnlyFillsTheTarget) {
+    start(R"({"4": {"name": "CW", "band": "30m", "freq": "10.110000", "mode": "CW-U"}})");
+    h->vars().memory_slot_var.set("4");
+    type("memoryFreqEdit", "1.000000");  // the form is reloaded from the slot first
+    click("memoryRecallBtn");
+    EXPECT_EQ(h->vars().target_band_var.get(), "30m");
+    EXPECT_EQ(h->vars().target_freq_var.get(), "10.110000");
+    EXPECT_EQ(h->vars().target_mode_var.get(), "CW-U");
+    EXPECT_TRUE(h->logged("Recalled memory slot 4"));
+    EXPECT_TRUE(h->dialogs().shown().empty());
+}
+
+class MemoriesConnected : public ConnectedTest {};
+
+TEST_F(MemoriesConnected, RecallSendsBandFrequencyAndModeThroughSetAll) {
+    h.vars().active_vfo_var.get();
+    h.vars().memory_slot_var.set("9");
+    auto* freq = h.widget<QLineEdit>("memoryFreqEdit");
+    freq->setText("21.074000");
+    emit freq->textEdited(freq->text());
+    h.widget<QComboBox>("memoryBandCombo")->setCurrentText("15m");
+    h.widget<QComboBox>("memoryModeCombo")->setCurrentText("DATA-U");
+    click("memorySaveBtn");
+    traffic.clear();
+    const std::size_t mark = log_mark();
+    click("memoryRecallBtn");
+    EXPECT_EQ(traffic.first(3), (std::vector<std::string>{"BS07;", "FA021074000;", "MD0C;"}));
+    const auto lines = logged_since(mark);
+    const auto at = [&](const std::string& m) {
+        return std::find(lines.begin(), lines.end(), m) - lines.begin();
+    };
+    ASSERT_LT(at("Applied target band/frequency/mode"), static_cast<long>(lines.size()));
+    EXPECT_LT(at("Applied target band/frequency/mode"), at("Recalled memory slot 9"));
+}
+
+}  // namespace
+}  // namespace tidewell::testing
