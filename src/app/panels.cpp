@@ -10,6 +10,7 @@
 #include "memories/memories_panel.h"
 #include "meters/s_meter_panel.h"
 #include "meters/tx_meter_panel.h"
+#include "scanner/scanner_panel.h"
 
 namespace tidewell {
 
@@ -33,6 +34,7 @@ std::vector<std::unique_ptr<Panel>> build_column_panels(AppContext& app) {
     panels.push_back(std::make_unique<LevelsPanel>(app));  // right 1
     panels.push_back(std::make_unique<TxMeterPanel>(app));  // right 2
     panels.push_back(std::make_unique<QuickModesPanel>(app, target_panel));  // right 3
+    panels.push_back(std::make_unique<ScannerPanel>(app));  // right 4
     return panels;
 }
 

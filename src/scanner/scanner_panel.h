@@ -1,0 +1,76 @@
+// The "Frequency Scanner" section: steps the active VFO across a range on a worker thread,
+// reads the S-meter at every step and dwells on readings at or above the chosen S-level.
+// While idle, its band, range and mode follow the active VFO as the snapshots report it.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <string>
+#include <thread>
+
+#include "app/app_context.h"
+#include "app/panel.h"
+
+class QComboBox;
+class QPushButton;
+class QSpinBox;
+
+namespace tidewell {
+
+class ScannerPanel : public Panel {
+  public:
+    // Seconds the radio gets after a tune before the S-meter is read.
+    static constexpr double SETTLE_S = 0.25;
+    // The hold and the countdown wait in ticks of this length.
+    static constexpr double TICK_S = 0.1;
+    static constexpr int REFRESH_AFTER_STOP_MS = 200;
+
+    explicit ScannerPanel(AppContext& app);
+    ~ScannerPanel() override;  // stops and joins a worker that is still running
+    ScannerPanel(const ScannerPanel&) = delete;
+    ScannerPanel& operator=(const ScannerPanel&) = delete;
+
+    // Operator actions (UI thread).
+    void _on_scan_band_selected();
+    void _scanner_start();
+    void _scanner_pause_resume();
+    void _scanner_stop();
+    // Posted by the worker when it ends.
+    void _scanner_reset_ui();
+
+    // Follow rule, from snapshot application.
+    void _sync_scanner_to_band(const std::string& band, const std::string& mode) override;
+
+    void stop_workers() override;
+    void join_workers() override;
+
+    // The run's loop; runs on `_scan_thread`.
+    void _scan_worker(std::int64_t from_hz, std::int64_t to_hz, std::int64_t step_hz,
+                      long long pause_s, int threshold);
+
+    bool worker_active() const { return _worker_active; }
+
+    std::atomic<bool> _scanning{false};
+    std::atomic<bool> _scan_paused{false};
+    std::string _scan_last_band;
+    std::string _scan_last_mode;
+
+  private:
+    void _build();
+    // Worker side: hand a change over to the UI thread.
+    void _post_status(const std::string& text);
+    void _post_log(const std::string& text);
+
+    AppContext& _app;
+    QComboBox* _band_combo = nullptr;
+    QSpinBox* _pause_spin = nullptr;
+    QPushButton* _start_btn = nullptr;
+    QPushButton* _pause_btn = nullptr;
+    std::thread _scan_thread;
+    // UI thread: a worker was started and its last closure has not run yet. A stopped
+    // worker may still be finishing its step; a new one must not start beside it.
+    bool _worker_active = false;
+    AfterId _scan_refresh_after_id = 0;
+};
+
+}  // namespace tidewell

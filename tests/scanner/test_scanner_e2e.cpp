@@ -1,0 +1,131 @@
+// End to end, in real time: the window on the real termios link to the tidewell-rigsim
+// tool over a pseudo-terminal, scanning up to the simulator's strong 40 m station.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+
+#include "app/app_fixture.h"
+#include "cat/serial_port.h"
+
+namespace tidewell::testing {
+namespace {
+
+// The tool as a child process; the first line it prints is its pseudo-terminal's path.
+class RigsimProcess {
+  public:
+    RigsimProcess() {
+        int out[2];
+        if (::pipe2(out, O_CLOEXEC) != 0) return;
+        _pid = ::fork();
+        if (_pid == 0) {
+            ::dup2(out[1], STDOUT_FILENO);
+            static char path[] = RIGSIM_PATH;
+            static char quiet[] = "--quiet";
+            char* argv[] = {path, quiet, nullptr};
+            ::execv(path, argv);
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        _stdout = out[0];
+    }
+    ~RigsimProcess() {
+        if (_pid > 0) {
+            ::kill(_pid, SIGTERM);
+            ::waitpid(_pid, nullptr, 0);
+        }
+        if (_stdout >= 0) ::close(_stdout);
+    }
+
+    std::string first_line() {
+        std::string text;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+        while (std::chrono::steady_clock::now() < until) {
+            pollfd p{_stdout, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) continue;
+            char c = 0;
+            if (::read(_stdout, &c, 1) != 1) break;
+            if (c == '\n') return text;
+            text += c;
+        }
+        return text;
+    }
+
+  private:
+    pid_t _pid = -1;
+    int _stdout = -1;
+};
+
+TEST(ScannerEndToEnd, FindsTheStationAndStopsOnIt) {
+    RigsimProcess sim;
+    const std::string path = sim.first_line();
+    ASSERT_TRUE(path.starts_with("/dev/")) << path;
+
+    test_application();
+    QTemporaryDir dir;
+    auto dialogs = std::make_shared<RecordingDialogs>();
+    AppEnvironment env;
+    env.data_dir = dir.path();
+    env.port_opener = open_termios_port;
+    env.clock = steady_clock();
+    env.dialogs = dialogs;
+    env.list_ports = [path] { return std::vector<std::string>{path}; };
+    env.wall_time = [] {
+        using namespace std::chrono;
+        return duration<double>(system_clock::now().time_since_epoch()).count();
+    };
+    auto app = std::make_unique<TidewellApp>(std::move(env));
+    AppVars& v = app->vars();
+    auto pump_until = [](const std::function<bool()>& condition, int timeout_ms) {
+        QElapsedTimer timer;
+        timer.start();
+        while (!condition() && timer.elapsed() < timeout_ms) {
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+            QThread::msleep(2);
+        }
+        return condition();
+    };
+
+    v.port_var.set(path);
+    app->_connect();
+    ASSERT_TRUE(app->cat().is_connected());
+    // The first snapshot sets the scanner to VFO A's band (40 m, LSB).
+    ASSERT_TRUE(pump_until([&] { return v.selected_freq_var.get() == "7.200000"; }, 8000));
+
+    // 7.140, 7.145, then the station at 7.150 MHz (S9+10dB) passes S9.
+    v.scan_from_var.set("7.140000");
+    v.scan_to_var.set("7.200000");
+    v.scan_step_var.set("5000");
+    v.scan_min_s_var.set("S9");
+    v.scan_pause_var.set(15);
+    auto* start = app->findChild<QAbstractButton*>("scanStartButton");
+    auto* stop = app->findChild<QAbstractButton*>("scanStopButton");
+    ASSERT_TRUE(start && stop);
+    start->click();
+    ASSERT_EQ(v.scan_status_var.get(), "Scanning…");
+
+    ASSERT_TRUE(pump_until([&] { return v.scan_found_var.get() != "-"; }, 15000));
+    EXPECT_EQ(v.scan_found_var.get(), "7.150000 MHz  S9+10dB");
+    ASSERT_TRUE(pump_until(
+        [&] { return v.scan_status_var.get().starts_with("Signal found — resuming in"); }, 3000));
+    EXPECT_EQ(v.scan_current_var.get(), "7.150000");
+
+    stop->click();
+    ASSERT_TRUE(pump_until([&] { return v.scan_status_var.get() == "Idle"; }, 2000));
+    // The refresh after Stop shows where the scan left the radio.
+    ASSERT_TRUE(pump_until([&] { return v.selected_freq_var.get() == "7.150000"; }, 5000));
+    pump_until([] { return false; }, 500);
+    EXPECT_EQ(v.selected_freq_var.get(), "7.150000") << "the radio stays on the station";
+    EXPECT_TRUE(dialogs->shown().empty());
+
+    app->close();
+    app.reset();
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace tidewell::testing
