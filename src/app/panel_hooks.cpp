@@ -3,6 +3,8 @@
 #include "app/tidewell_app.h"
 #include "dsp/panel/dsp_audio_panel.h"
 
+#include "diag/diag_log.h"
+
 namespace tidewell {
 
 void TidewellApp::_refresh_split_buttons(bool split_on) {
@@ -34,9 +36,15 @@ void TidewellApp::_stop_scanner_flags() {
 }
 
 // Diagnostic logging, the memories and the audio panel join here when they are built.
-void TidewellApp::_log_tx_meter_block(const Snapshot& /*snap*/) {}
-void TidewellApp::_log_tx_state_from_snapshot(const Snapshot& /*snap*/, bool /*force*/) {}
-void TidewellApp::_log_poll_heartbeat() {}
+void TidewellApp::_log_tx_meter_block(const Snapshot& snap) {
+    if (_diag) _diag->_log_tx_meter_block(snap);
+}
+void TidewellApp::_log_tx_state_from_snapshot(const Snapshot& snap, bool force) {
+    if (_diag) _diag->_log_tx_state_from_snapshot(snap, force);
+}
+void TidewellApp::_log_poll_heartbeat() {
+    if (_diag) _diag->_log_poll_heartbeat();
+}
 void TidewellApp::_dsp_stop() {
     if (_dsp_panel) _dsp_panel->_dsp_stop();
 }

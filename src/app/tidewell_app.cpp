@@ -22,6 +22,7 @@
 #include "app/style.h"
 #include "app/window_geometry.h"
 #include "dsp/panel/portaudio_backend.h"
+#include "diag/diag_log.h"
 
 namespace tidewell {
 
@@ -190,6 +191,7 @@ void TidewellApp::_build_log_section() {
     _log_button_row = new QWidget(section);
     _log_button_row->setObjectName("plainFrame");
     grid->addWidget(_log_button_row, 0, 0);
+    _diag = std::make_unique<DiagLog>(*this, _log_button_row, [this] { _clear_log_display(); });
     _log_text = new QPlainTextEdit(section);
     _log_text->setObjectName("logText");
     _log_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
@@ -252,7 +254,9 @@ void TidewellApp::_on_close() {
     } catch (const std::exception& error) {
         _log(std::string("Error: settings not saved: ") + error.what());
     }
-    // 6: exchanges under way finish; later ones fail at once, so workers end quickly.
+    // 6: no exchange starts a CAT log line from now on; exchanges under way finish and
+    // later ones fail at once, so workers end quickly.
+    if (_diag) _diag->remove_cat_hook();
     _cat->disconnect();
     _join_workers();
     for (auto& panel : _panels) panel->join_workers();

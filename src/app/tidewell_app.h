@@ -38,6 +38,8 @@ class QCloseEvent;
 
 namespace tidewell {
 
+class DiagLog;
+
 inline constexpr const char* APP_TITLE = "Yaesu FTDX-10 Tidewell Version 1";
 inline constexpr const char* WINDOWS_APP_ID = "quarnel.FTDX10.Tidewell.Version1";
 inline constexpr const char* MEMORY_FILE_NAME = "rig_memories.json";
@@ -246,6 +248,9 @@ private:
     double _tx_debug_last_log_ts = 0.0;
     double _tx_state_last_log_ts = 0.0;
     double _poll_heartbeat_ts = 0.0;
+
+    // The switches and lines of diagnostic logging (built with the "Log" section).
+    std::unique_ptr<DiagLog> _diag;
 
     // The sections of the two columns, in building order.
     std::vector<std::unique_ptr<Panel>> _panels;
