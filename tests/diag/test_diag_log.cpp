@@ -147,9 +147,8 @@ TEST_F(DiagWindow, ClearLogEmptiesTheScreenButNotTheFile) {
     // Only lines still queued at the click, then the clearing line, are on screen.
     const auto shows = [&](const std::string& part) {
         const auto lines = h->screen_lines();
-        return std::any_of(lines.begin(), lines.end(), [&](const std::string& l) {
-            return l.find(part) != std::string::npos;
-        });
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return l.find(part) != std::string::npos; });
     };
     ASSERT_TRUE(h->pump_until([&] { return shows("Log display cleared."); }));
     EXPECT_FALSE(shows("Log file: "));
