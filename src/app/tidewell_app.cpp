@@ -24,6 +24,10 @@
 #include "dsp/panel/portaudio_backend.h"
 #include "diag/diag_log.h"
 
+// The window library is static, so its compiled-in files (icon, seed copies of the settings
+// and memories) must be registered by hand before first use; doing it twice is harmless.
+static void register_window_resources() { Q_INIT_RESOURCE(resources); }
+
 namespace tidewell {
 
 AppEnvironment AppEnvironment::real(const QString& data_dir) {
@@ -49,6 +53,7 @@ AppEnvironment AppEnvironment::real(const QString& data_dir) {
 
 TidewellApp::TidewellApp(AppEnvironment env, QWidget* parent)
     : QMainWindow(parent), _env(std::move(env)), _poster(this), _timers(this) {
+    register_window_resources();
     // Windows only: the explicit application ID groups the taskbar icon; nothing to do here.
     setWindowTitle(QString::fromUtf8(APP_TITLE));
     if (QFile::exists(":/FTDX10.ico")) {
@@ -79,9 +84,6 @@ TidewellApp::TidewellApp(AppEnvironment env, QWidget* parent)
     _startup_refresh_after_id = 0;
     _connect_refresh_after_id = 0;
     _snapshot_refresh_in_progress = false;
-    _tx_debug_last_log_ts = 0.0;
-    _tx_state_last_log_ts = 0.0;
-    _poll_heartbeat_ts = 0.0;
 
     _timers.after(200, [this] { _auto_connect_on_start(); });
     _timers.after(700, [this] { _refresh_after_startup(); });

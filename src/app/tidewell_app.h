@@ -241,14 +241,6 @@ private:
     // Cleared at shutdown: the readout worker stops retrying and wakes from its pause.
     std::atomic<bool> _readouts_enabled{true};
 
-    // Diagnostic logging.
-    bool _log_tx_meters = false;
-    bool _log_cat_traffic = false;
-    bool _log_heartbeat = false;
-    double _tx_debug_last_log_ts = 0.0;
-    double _tx_state_last_log_ts = 0.0;
-    double _poll_heartbeat_ts = 0.0;
-
     // The switches and lines of diagnostic logging (built with the "Log" section).
     std::unique_ptr<DiagLog> _diag;
 

@@ -17,15 +17,6 @@
 #include "app/style.h"
 #include "radio/radio_tables.h"
 
-// The window library is static: its resources are registered by hand before first use.
-static void register_window_resources() {
-    static const bool done = [] {
-        Q_INIT_RESOURCE(resources);
-        return true;
-    }();
-    (void)done;
-}
-
 namespace tidewell {
 
 namespace {
@@ -38,7 +29,6 @@ std::string trimmed(const std::string& text) {
 }
 
 std::optional<PackageCopy> package_memory_copy() {
-    register_window_resources();
     QFile file(":/rig_memories.json");
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
     return PackageCopy{"the package copy of rig_memories.json", file.readAll().toStdString()};
