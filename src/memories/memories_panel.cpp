@@ -21,13 +21,6 @@ namespace tidewell {
 
 namespace {
 
-std::string trimmed(const std::string& text) {
-    const auto first = text.find_first_not_of(" \t\r\n\f\v");
-    if (first == std::string::npos) return {};
-    const auto last = text.find_last_not_of(" \t\r\n\f\v");
-    return text.substr(first, last - first + 1);
-}
-
 std::optional<PackageCopy> package_memory_copy() {
     QFile file(":/rig_memories.json");
     if (!file.open(QIODevice::ReadOnly)) return std::nullopt;

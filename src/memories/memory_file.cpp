@@ -9,14 +9,14 @@
 
 namespace tidewell {
 
-namespace {
-
 std::string trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n\f\v");
     if (first == std::string::npos) return {};
     const auto last = text.find_last_not_of(" \t\r\n\f\v");
     return text.substr(first, last - first + 1);
 }
+
+namespace {
 
 // Slot keys are exactly "1" to "30": no sign, no leading zero, no blanks.
 std::optional<int> slot_of_key(const std::string& key) {

@@ -74,4 +74,7 @@ class MemoryStore {
     std::array<Json, MEMORY_SLOT_COUNT> _slots;
 };
 
+// The text without blanks at either end (names and frequencies as typed).
+std::string trimmed(const std::string& text);
+
 }  // namespace tidewell
