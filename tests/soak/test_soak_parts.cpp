@@ -1,0 +1,123 @@
+// The soak program's own judgement: a fault it puts on must be one the simulator takes
+// and one it can take off again; two pollers alive together must be seen, a clean
+// hand-over must not; memory growth must be told from allocator noise.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "cat/clock.h"
+#include "sim/rigsim_control.h"
+#include "sim/sim_radio.h"
+#include "soak/fault_plan.h"
+#include "soak/memory_probe.h"
+#include "soak/poller_watch.h"
+
+namespace tidewell::testing {
+namespace {
+
+using soak::FaultPlan;
+using soak::MemoryTrack;
+using soak::PollerWatch;
+
+TEST(SoakFaultPlan, EveryFaultIsTakenAndFullyUndone) {
+    FaultPlan plan(7, 10.0);
+    for (int i = 0; i < 300; ++i) {
+        const auto fault = plan.next_fault();
+        SimRadio radio;
+        for (const auto& line : fault.start) {
+            EXPECT_TRUE(apply_control_line(radio, line).ok) << fault.name << ": " << line;
+        }
+        for (const auto& line : fault.end) {
+            EXPECT_TRUE(apply_control_line(radio, line).ok) << fault.name << ": " << line;
+        }
+        const SimState state = radio.state();
+        EXPECT_TRUE(state.powered && !state.transmitting() && radio.plugged()) << fault.name;
+        EXPECT_NE(describe(radio).find("faults: none"), std::string::npos)
+            << fault.name << ": " << describe(radio);
+    }
+}
+
+TEST(SoakFaultPlan, SameSeedSameFaults) {
+    FaultPlan a(42, 10.0), b(42, 10.0);
+    for (int i = 0; i < 50; ++i) {
+        EXPECT_EQ(a.next_fault().start, b.next_fault().start);
+        EXPECT_EQ(a.hold_s(), b.hold_s());
+    }
+}
+
+// A stand-in poller: `pauses` pauses of the watched length while the flag is up.
+void poll(PollerWatch& watch, double pause, int pauses) {
+    const std::atomic<bool> running{true};
+    for (int i = 0; i < pauses; ++i) watch.sleep_while(pause, running);
+}
+
+TEST(SoakPollerWatch, CountsPollsAndSeesTwoPollersAliveTogether) {
+    constexpr double MAIN = 0.02, SM = 0.01;
+    PollerWatch watch(steady_clock(), MAIN, SM);
+
+    // Hand-overs as the window does them: each replacement is started while its
+    // predecessor still exists and waits for it to end before polling. The system then
+    // hands the ids of ended threads out again, which must not join two lives into one.
+    std::thread previous;
+    for (int run = 0; run < 4; ++run) {
+        while (watch.polls() < 3u * run) std::this_thread::yield();
+        previous = std::thread([&watch, before = std::move(previous)]() mutable {
+            if (before.joinable()) before.join();
+            poll(watch, MAIN, 3);
+        });
+    }
+    previous.join();
+    std::thread meter([&] { poll(watch, SM, 4); });
+    meter.join();
+    watch.sleep_while(0.001, std::atomic<bool>{true});  // not a poller's pause
+    EXPECT_EQ(watch.polls(), 12u);
+    EXPECT_EQ(watch.sm_reads(), 4u);
+    EXPECT_EQ(watch.overlaps(), 0u);
+
+    // Two main pollers at once: counted once, however long they run side by side.
+    std::thread a([&] { poll(watch, MAIN, 10); });
+    std::thread b([&] { poll(watch, MAIN, 10); });
+    a.join();
+    b.join();
+    EXPECT_EQ(watch.overlaps(), 1u);
+    EXPECT_NE(watch.first_overlap().find("main pollers"), std::string::npos);
+}
+
+TEST(SoakMemory, ReadsTheKernelFigures) {
+    const auto reading = soak::parse_status(
+        "Name:\ttidewell-soak\nVmPeak:\t  900000 kB\nVmHWM:\t   81234 kB\nVmRSS:\t   80000 kB\n");
+    ASSERT_TRUE(reading);
+    EXPECT_EQ(reading->hwm_kb, 81234);
+    EXPECT_EQ(reading->rss_kb, 80000);
+    EXPECT_FALSE(soak::parse_status("VmRSS:\tlots kB\nVmHWM:\t1 kB\n"));
+    EXPECT_TRUE(soak::read_own_memory());
+}
+
+TEST(SoakMemory, GrowthIsToldFromNoise) {
+    struct Case {
+        const char* what;
+        long (*rss_at)(int minute);  // KB at each minute after warm-up
+        bool growing;
+    };
+    const Case cases[] = {
+        {"flat with noise", [](int m) { return 80'000L + (m % 3) * 700; }, false},
+        {"steady leak", [](int m) { return 80'000L + m * 300; }, true},
+        {"one late spike", [](int m) { return m == 30 ? 86'000L : 80'000L; }, false},
+        {"early dip, then flat", [](int m) { return m == 0 ? 75'000L : 80'000L; }, false},
+        {"slow creep below the allowance", [](int m) { return 80'000L + m * 40; }, false},
+    };
+    for (const auto& c : cases) {
+        MemoryTrack track(60.0);
+        track.add(10.0, 50'000);  // during warm-up: not judged
+        for (int minute = 0; minute <= 30; ++minute)
+            track.add(60.0 + minute * 60.0, c.rss_at(minute));
+        const auto verdict = track.verdict();
+        EXPECT_TRUE(verdict.judged) << c.what;
+        EXPECT_EQ(verdict.growing, c.growing) << c.what;
+    }
+}
+
+}  // namespace
+}  // namespace tidewell::testing
