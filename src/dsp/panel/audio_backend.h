@@ -3,6 +3,7 @@
 // recorder. PortAudio is the real one; tests pass a fake.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <functional>
 #include <memory>
@@ -62,6 +63,14 @@ class AudioBackend {
                                                      AudioBlockHandler handler) = 0;
     // Blocks until `frames` mono float32 samples were read from `device`. Throws AudioError.
     virtual std::vector<float> capture(int device, int rate, std::size_t frames) = 0;
+    // The same, but gives up with an AudioError soon after `keep_going` turns false, so a
+    // closing window need not wait out the recording. A layer that cannot stop early
+    // simply captures.
+    virtual std::vector<float> capture_while(int device, int rate, std::size_t frames,
+                                             const std::atomic<bool>& keep_going) {
+        (void)keep_going;
+        return capture(device, rate, frames);
+    }
 };
 
 // The device with this index, or an AudioError naming it.

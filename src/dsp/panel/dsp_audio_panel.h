@@ -84,6 +84,8 @@ class DspAudioPanel : public Panel {
     std::vector<float> _rec_buffer;
     bool _rec_active = false;
     std::thread _rec_thread;
+    // Cleared at shutdown: a direct capture under way gives up instead of being waited out.
+    std::atomic<bool> _rec_keep_capturing{true};
 
     QGroupBox* _section = nullptr;
     QComboBox* _dsp_in_combo = nullptr;

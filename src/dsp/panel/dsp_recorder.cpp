@@ -48,8 +48,9 @@ void DspAudioPanel::_direct_record(int device) {
         if (!(info.default_rate >= 1.0 && info.default_rate < 1e7))
             throw AudioError("unusable sample rate of the IN device");
         const int rate = static_cast<int>(info.default_rate);
-        std::vector<float> samples =
-            _audio->capture(device, rate, static_cast<std::size_t>(rate) * DIRECT_RECORD_SECONDS);
+        std::vector<float> samples = _audio->capture_while(
+            device, rate, static_cast<std::size_t>(rate) * DIRECT_RECORD_SECONDS,
+            _rec_keep_capturing);
         _ctx.post([this, rate, samples = std::move(samples)]() mutable {
             _rec_thread_done();
             _rec_buffer = std::move(samples);
@@ -150,6 +151,7 @@ void DspAudioPanel::_usb_af_set() {
 }
 
 void DspAudioPanel::join_workers() {
+    _rec_keep_capturing = false;
     _rec_thread_done();
 }
 

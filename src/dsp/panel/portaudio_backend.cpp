@@ -95,6 +95,12 @@ class PortAudioBackend : public AudioBackend {
     }
 
     std::vector<float> capture(int device, int rate, std::size_t frames) override {
+        static const std::atomic<bool> always{true};
+        return capture_while(device, rate, frames, always);
+    }
+
+    std::vector<float> capture_while(int device, int rate, std::size_t frames,
+                                     const std::atomic<bool>& keep_going) override {
         const PaDeviceInfo* info = Pa_GetDeviceInfo(device);
         if (!info) throw AudioError("Invalid device index " + std::to_string(device));
         PaStreamParameters in{};
@@ -110,6 +116,8 @@ class PortAudioBackend : public AudioBackend {
             check(Pa_StartStream(stream));
             std::size_t done = 0;
             while (done < frames) {
+                // Checked between reads of at most 4096 frames (under 0.1 s at 48 kHz).
+                if (!keep_going) throw AudioError("capture stopped");
                 const std::size_t chunk = std::min<std::size_t>(frames - done, 4096);
                 const PaError code =
                     Pa_ReadStream(stream, samples.data() + done, static_cast<unsigned long>(chunk));
