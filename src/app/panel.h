@@ -28,7 +28,8 @@ public:
 
     // Start-up (after every panel is built) and "Set Defaults": the memory section's steps.
     virtual void _load_memories() {}
-    virtual void _save_memory() {}
+    // False when the slot could not be stored (the section has said why).
+    virtual bool _save_memory() { return true; }
 
     // Shutdown, first step: clear the flags that keep this panel's workers running.
     virtual void stop_workers() {}

@@ -51,8 +51,10 @@ void TidewellApp::_dsp_stop() {
 void TidewellApp::_load_memories() {
     for (auto& panel : _panels) panel->_load_memories();
 }
-void TidewellApp::_save_memory() {
-    for (auto& panel : _panels) panel->_save_memory();
+bool TidewellApp::_save_memory() {
+    bool saved = true;
+    for (auto& panel : _panels) saved = panel->_save_memory() && saved;
+    return saved;
 }
 
 }  // namespace tidewell

@@ -122,7 +122,8 @@ void TidewellApp::_set_defaults() {
         _log(std::string("Error: settings not saved: ") + error.what());
         return;
     }
-    _save_memory();
+    // A slot that was not stored has been reported; claiming it saved would be wrong.
+    if (!_save_memory()) return;
     _log("Defaults saved (connection, levels, scan, all sound/DSP settings, and current memory slot)");
 }
 

@@ -173,7 +173,7 @@ public:
     void _log_poll_heartbeat();
     void _dsp_stop();
     void _load_memories();
-    void _save_memory();
+    bool _save_memory();  // false when the slot was not stored
     void _stop_scanner_flags();
 
 protected:

@@ -99,7 +99,7 @@ void MemoriesPanel::_build() {
         const char* text;
         const char* name;
         void (MemoriesPanel::*action)();
-    } actions[] = {{"Save", "memorySaveBtn", &MemoriesPanel::_save_memory},
+    } actions[] = {{"Save", "memorySaveBtn", &MemoriesPanel::_on_save_clicked},
                    {"Recall", "memoryRecallBtn", &MemoriesPanel::_recall_memory},
                    {"Delete", "memoryDeleteBtn", &MemoriesPanel::_delete_memory}};
     for (const auto& a : actions) {
@@ -230,9 +230,13 @@ void MemoriesPanel::_memory_select_next() {
     _select_line(std::min(index + 1, MEMORY_SLOT_COUNT - 1));
 }
 
-void MemoriesPanel::_save_memory() {
+void MemoriesPanel::_on_save_clicked() {
+    _save_memory();
+}
+
+bool MemoriesPanel::_save_memory() {
     const std::optional<int> slot = _current_slot();
-    if (!slot) return;
+    if (!slot) return false;
     MemoryEntry entry;
     entry.name = trimmed(memory_name_var.get());
     entry.band = memory_band_var.get();
@@ -244,10 +248,11 @@ void MemoriesPanel::_save_memory() {
         _save_memories_to_disk();
     } catch (const std::exception& error) {
         _app._log(std::string("Error: memories not saved: ") + error.what());
-        return;
+        return false;
     }
     _refresh_memory_list();
     _app._log("Saved memory slot " + std::to_string(*slot));
+    return true;
 }
 
 void MemoriesPanel::_recall_memory() {

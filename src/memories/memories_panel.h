@@ -22,7 +22,8 @@ class MemoriesPanel : public Panel {
     MemoriesPanel(AppContext& app, std::filesystem::path data_dir);
 
     void _load_memories() override;
-    void _save_memory() override;
+    bool _save_memory() override;
+    void _on_save_clicked();  // the Save button
     void _recall_memory();
     void _delete_memory();
     void _load_memory_slot();
