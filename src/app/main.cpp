@@ -2,6 +2,7 @@
 // executable; nothing is read from the command line or the environment.
 #include <QApplication>
 
+#include "app/signal_close.h"
 #include "app/style.h"
 #include "app/tidewell_app.h"
 
@@ -11,6 +12,8 @@ int main(int argc, char** argv) {
     auto* window = new tidewell::TidewellApp(
         tidewell::AppEnvironment::real(QCoreApplication::applicationDirPath()));
     window->setAttribute(Qt::WA_DeleteOnClose);
+    // Ctrl+C or a polite kill closes the window through its own shutdown.
+    tidewell::SignalClose signal_close(window);
     window->show();
     return app.exec();
 }
