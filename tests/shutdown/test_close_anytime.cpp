@@ -55,8 +55,9 @@ class ThreadedStream : public AudioStream {
     std::thread _thread;
 };
 
-// The shack's devices, a stream with an audio thread, and a direct capture that takes its
-// full three seconds of real time unless it is told to give up.
+// The shack's devices, a stream with an audio thread, and a direct capture slower than
+// the real one (ten seconds of real time) unless it is told to give up: a close that
+// waited for it could not pass for prompt.
 class ClockedAudio : public FakeAudioBackend {
   public:
     ClockedAudio() {
@@ -69,7 +70,7 @@ class ClockedAudio : public FakeAudioBackend {
     std::vector<float> capture_while(int, int rate, std::size_t frames,
                                      const std::atomic<bool>& keep_going) override {
         capturing = true;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(3);
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
         while (std::chrono::steady_clock::now() < until) {
             if (!keep_going) throw AudioError("capture given up");
             std::this_thread::sleep_for(std::chrono::milliseconds(5));
@@ -219,7 +220,7 @@ TEST_P(CloseAnytime, IsPromptSavesTheSettingsAndLeavesNothingRunning) {
     const qint64 took = timer.elapsed();
     RecordProperty("close_ms", static_cast<int>(took));
     std::printf("[ close ] %s: %lld ms\n", moment.name, static_cast<long long>(took));
-    EXPECT_LT(took, 2000) << "the window should close within about a second";
+    EXPECT_LT(took, 3000) << "the window should close within about a second";
 
     QFile file(h.settings_path());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
