@@ -21,6 +21,18 @@ std::string error_text(std::exception_ptr error) {
     }
 }
 
+// Counts a poller loop as running for the lifetime of its body.
+class RunningCount {
+  public:
+    explicit RunningCount(std::atomic<int>& count) : _count(count) { ++_count; }
+    ~RunningCount() { --_count; }
+    RunningCount(const RunningCount&) = delete;
+    RunningCount& operator=(const RunningCount&) = delete;
+
+  private:
+    std::atomic<int>& _count;
+};
+
 }  // namespace
 
 void TidewellApp::_start_polling() {
@@ -63,6 +75,7 @@ void TidewellApp::_post_from_run(const std::shared_ptr<PollerRun>& run,
 }
 
 void TidewellApp::_poll_loop(std::shared_ptr<PollerRun> run) {
+    const RunningCount running(_main_pollers_running);
     while (polling && run->main_running) {
         if (!_cat->is_connected()) break;
         std::exception_ptr failure;
@@ -90,6 +103,7 @@ void TidewellApp::_poll_loop(std::shared_ptr<PollerRun> run) {
 }
 
 void TidewellApp::_sm_poll_loop(std::shared_ptr<PollerRun> run) {
+    const RunningCount running(_sm_pollers_running);
     while (sm_polling && run->sm_running) {
         if (!_cat->is_connected()) break;
         try {

@@ -142,6 +142,10 @@ public:
     void _apply_snapshot(const Snapshot& snap, bool force_target = false);
     bool is_polling() const { return polling.load(); }
     bool is_sm_polling() const { return sm_polling.load(); }
+    // Poller loops running right now (a replacement waiting for its predecessor does not
+    // count): at most one of each kind, whatever the connects and losses.
+    int running_main_pollers() const { return _main_pollers_running.load(); }
+    int running_sm_pollers() const { return _sm_pollers_running.load(); }
     void _apply_tx_timeout(const Snapshot& snap);
 
     // The last S-meter reading applied (snapshot or S-meter poller), 0 to 255.
@@ -222,6 +226,8 @@ private:
     // Pollers.
     std::atomic<bool> polling{false};
     std::atomic<bool> sm_polling{false};
+    std::atomic<int> _main_pollers_running{0};
+    std::atomic<int> _sm_pollers_running{0};
     // The newest poller threads; each holds the thread it replaced and joins it before it
     // starts, so no two of a kind ever exchange with the radio at once.
     std::thread poll_thread;
