@@ -1,7 +1,5 @@
 #include "app/panels.h"
 
-#include "app/tidewell_app.h"
-
 #include "controls/levels_panel.h"
 #include "controls/quick_modes_panel.h"
 #include "controls/split_panel.h"
@@ -14,27 +12,21 @@
 
 namespace tidewell {
 
-std::vector<std::unique_ptr<Panel>> build_column_panels(AppContext& app) {
+std::vector<std::unique_ptr<Panel>> build_column_panels(AppContext& app,
+                                                        const std::filesystem::path& data_dir) {
     std::vector<std::unique_ptr<Panel>> panels;
-    // Each panel places its own section in its row when it is constructed, e.g.
-    // panels.push_back(std::make_unique<SMeterPanel>(app));   // left 1
-    panels.push_back(std::make_unique<SMeterPanel>(app));  // left 1
-    panels.push_back(std::make_unique<VfoPanel>(app));     // left 2
-    {
-        // The memory file lives in the window's data folder.
-        auto* window = dynamic_cast<TidewellApp*>(&app);
-        const std::filesystem::path data_dir =
-            window ? std::filesystem::path(window->data_dir().toStdString()) : std::filesystem::path(".");
-        panels.push_back(std::make_unique<MemoriesPanel>(app, data_dir));  // left 3
-    }
-    panels.push_back(std::make_unique<SplitPanel>(app));   // left 4
-    auto target = std::make_unique<TargetPanel>(app);      // right 0
+    // Each panel places its own section in its row when it is constructed.
+    panels.push_back(std::make_unique<SMeterPanel>(app));              // left 1
+    panels.push_back(std::make_unique<VfoPanel>(app));                 // left 2
+    panels.push_back(std::make_unique<MemoriesPanel>(app, data_dir));  // left 3
+    panels.push_back(std::make_unique<SplitPanel>(app));               // left 4
+    auto target = std::make_unique<TargetPanel>(app);                  // right 0
     TargetPanel& target_panel = *target;
     panels.push_back(std::move(target));
-    panels.push_back(std::make_unique<LevelsPanel>(app));  // right 1
-    panels.push_back(std::make_unique<TxMeterPanel>(app));  // right 2
+    panels.push_back(std::make_unique<LevelsPanel>(app));                    // right 1
+    panels.push_back(std::make_unique<TxMeterPanel>(app));                   // right 2
     panels.push_back(std::make_unique<QuickModesPanel>(app, target_panel));  // right 3
-    panels.push_back(std::make_unique<ScannerPanel>(app));  // right 4
+    panels.push_back(std::make_unique<ScannerPanel>(app));                   // right 4
     return panels;
 }
 

@@ -1,6 +1,7 @@
 // The panels of the window's two columns, built in their order of placement.
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <vector>
 
@@ -10,7 +11,8 @@
 namespace tidewell {
 
 // Left rows 1 to 4, then right rows 0 to 4 (the live panel, the TX time-out and the log
-// are the shell's own).
-std::vector<std::unique_ptr<Panel>> build_column_panels(AppContext& app);
+// are the shell's own). `data_dir` is the folder of the data files (the memories).
+std::vector<std::unique_ptr<Panel>> build_column_panels(AppContext& app,
+                                                        const std::filesystem::path& data_dir);
 
 }  // namespace tidewell

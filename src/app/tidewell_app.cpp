@@ -179,7 +179,7 @@ void TidewellApp::_build_ui() {
     setCentralWidget(_scroll);
 
     _build_live_panel();                    // left 0
-    _panels = build_column_panels(*this);   // left 1-4, right 0-4
+    _panels = build_column_panels(*this, _env.data_dir.toStdString());   // left 1-4, right 0-4
     _build_tx_timeout_panel();              // right 5
     _build_log_section();         // right 6
     _build_dsp_audio_panel();     // never placed
