@@ -1,22 +1,20 @@
 // The memory file on its own: every way a load can go, and the exact written form.
 #include <gtest/gtest.h>
 
-#include <QTemporaryDir>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 
+#include "app_files/file_fixture.h"
 #include "memories/memory_file.h"
 
 namespace tidewell::testing {
 namespace {
 
-class MemoryFileTest : public ::testing::Test {
+class MemoryFileTest : public TempFolder {
   protected:
-    std::filesystem::path file() const {
-        return std::filesystem::path(_dir.path().toStdString()) / "rig_memories.json";
-    }
+    std::filesystem::path file() const { return dir / "rig_memories.json"; }
     void write(const std::string& text) {
         std::ofstream out(file(), std::ios::binary);
         out << text;
@@ -28,7 +26,6 @@ class MemoryFileTest : public ::testing::Test {
         return s.str();
     }
 
-    QTemporaryDir _dir;
     MemoryStore store;
 };
 
