@@ -30,6 +30,22 @@ std::optional<int> slot_of_key(const std::string& key) {
     return value;
 }
 
+// A slot holds a few flat fields. Copying, showing and writing a value recurse once per
+// level of nesting, so a damaged file nested deeply enough (a few hundred kilobytes of
+// "[") would overflow the stack; such a file is refused like any other bad JSON.
+constexpr int kMaxNesting = 32;
+
+MemoryStore::Json parse_file_text(const std::string& text) {
+    return MemoryStore::Json::parse(
+        text, [](int depth, MemoryStore::Json::parse_event_t, MemoryStore::Json&) {
+            if (depth > kMaxNesting) {
+                throw std::runtime_error("the file is nested more than " +
+                                         std::to_string(kMaxNesting) + " levels deep");
+            }
+            return true;
+        });
+}
+
 std::string read_whole_file(const std::filesystem::path& file) {
     std::error_code size_error;
     const auto size = std::filesystem::file_size(file, size_error);
@@ -157,7 +173,7 @@ std::vector<std::string> MemoryStore::load(const std::filesystem::path& file,
         } else {
             text = package_copy->text;
         }
-        const int named = merge(Json::parse(text));
+        const int named = merge(parse_file_text(text));
         lines.push_back("Memories loaded from: " + source + "  (" + std::to_string(named) +
                         " named slots)");
     } catch (const std::exception& error) {

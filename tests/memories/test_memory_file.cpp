@@ -86,6 +86,9 @@ TEST_F(MemoryFileTest, DamagedFilesReportAndKeepWhatWasMerged) {
         const char* error_part;
         const char* slot1_name;  // what slot 1 holds afterwards
     };
+    // Deep enough to overflow the stack if it were ever copied or written back.
+    const std::string deep = R"({"1": {"name": "Deep", "note": )" + std::string(100000, '[') +
+                             std::string(100000, ']') + "}}";
     const Case cases[] = {
         {"not json at all", "parse error", ""},
         {"[1, 2, 3]", "not a JSON object", ""},
@@ -93,6 +96,7 @@ TEST_F(MemoryFileTest, DamagedFilesReportAndKeepWhatWasMerged) {
          "name of slot 2 is not text", "Kept"},
         {"{\"1\": {\"name\": \"\xff\"}}", "parse error", ""},
         {"", "parse error", ""},
+        {deep.c_str(), "nested more than 32 levels deep", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
