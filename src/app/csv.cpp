@@ -109,10 +109,12 @@ void append_csv_row(std::string& out, std::initializer_list<std::string_view> fi
     out += "\r\n";
 }
 
+// The buffer is not zeroed: only what the source fills is read, and clearing a megabyte
+// for a file of a few rows would cost more than reading it.
 CsvReader::CsvReader(Source source, std::size_t max_row_bytes)
     : _source(std::move(source)),
       _max_row_bytes(max_row_bytes),
-      _buffer(std::make_unique<char[]>(kReadSize)) {}
+      _buffer(std::make_unique_for_overwrite<char[]>(kReadSize)) {}
 
 CsvReader::~CsvReader() = default;
 
