@@ -1,5 +1,7 @@
 #include "soak/memory_probe.h"
 
+#include <malloc.h>
+
 #include <algorithm>
 #include <charconv>
 #include <fstream>
@@ -14,7 +16,7 @@ namespace {
 constexpr long NOISE_KB = 2048;
 constexpr double NOISE_SHARE = 0.02;
 
-std::optional<long> field_kb(const std::string& text, std::string_view name) {
+std::optional<long> field_number(const std::string& text, std::string_view name) {
     std::istringstream in(text);
     std::string line;
     while (std::getline(in, line)) {
@@ -34,10 +36,10 @@ std::optional<long> field_kb(const std::string& text, std::string_view name) {
 }  // namespace
 
 std::optional<MemoryReading> parse_status(const std::string& text) {
-    const auto rss = field_kb(text, "VmRSS");
-    const auto hwm = field_kb(text, "VmHWM");
+    const auto rss = field_number(text, "VmRSS");
+    const auto hwm = field_number(text, "VmHWM");
     if (!rss || !hwm) return std::nullopt;
-    return MemoryReading{*rss, *hwm};
+    return MemoryReading{*rss, *hwm, field_number(text, "Threads").value_or(0), -1};
 }
 
 std::optional<MemoryReading> read_own_memory() {
@@ -45,7 +47,14 @@ std::optional<MemoryReading> read_own_memory() {
     if (!file) return std::nullopt;
     std::ostringstream text;
     text << file.rdbuf();
-    return parse_status(text.str());
+    auto reading = parse_status(text.str());
+#ifdef __GLIBC__
+    if (reading) {
+        const struct mallinfo2 info = ::mallinfo2();
+        reading->heap_kb = static_cast<long>((info.uordblks + info.hblkhd) / 1024);
+    }
+#endif
+    return reading;
 }
 
 void MemoryTrack::add(double at_s, long rss_kb) {

@@ -1,5 +1,6 @@
-// The process's own memory as the kernel counts it (/proc/self/status), sampled over the
-// run, and the judgement whether it still grows once the program has warmed up.
+// The process's own memory as the kernel counts it (/proc/self/status) and as malloc
+// counts it, sampled over the run, and the judgement whether it still grows once the
+// program has warmed up.
 #pragma once
 
 #include <optional>
@@ -9,13 +10,18 @@
 namespace tidewell::soak {
 
 struct MemoryReading {
-    long rss_kb = 0;  // VmRSS: resident now
-    long hwm_kb = 0;  // VmHWM: the highest resident size so far
+    long rss_kb = 0;   // VmRSS: resident now
+    long hwm_kb = 0;   // VmHWM: the highest resident size so far
+    long threads = 0;  // threads of the process now
+    // Bytes malloc has handed out and not had back, in KB; -1 where unknown. Steady
+    // while the resident size creeps means freed memory not returned, not a leak.
+    long heap_kb = -1;
 };
 
-// Reads /proc/self/status; nothing where the system has no such file.
+// Reads /proc/self/status (and malloc's own count); nothing where the system has no such
+// file.
 std::optional<MemoryReading> read_own_memory();
-// The two figures out of the text of a status file.
+// The figures out of the text of a status file (heap_kb stays unknown).
 std::optional<MemoryReading> parse_status(const std::string& text);
 
 struct MemoryVerdict {

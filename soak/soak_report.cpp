@@ -99,6 +99,14 @@ void print_report(std::ostream& out, const SoakFigures& f) {
             << mb(m.highest_kb) << ", trend " << std::setprecision(1) << m.trend_kb_per_min
             << " KB/min over " << m.minutes << " min\n";
     }
+    if (f.heap.judged) {
+        const MemoryVerdict& h = f.heap;
+        out << "heap in use (malloc): " << mb(h.at_warmup_kb) << " after warm-up then "
+            << mb(h.at_end_kb) << " at the end (" << signed_mb(h.at_end_kb - h.at_warmup_kb)
+            << "), trend " << h.trend_kb_per_min << " KB/min\n";
+    }
+    out << "threads: " << f.threads_at_warmup << " after warm-up, " << f.threads_at_end
+        << " at the end\n";
     out << "log area: " << f.log_lines_shown << " lines at the end, ";
     if (f.clear_log_s > 0) {
         out << "cleared " << f.log_clears << " times (every " << std::setprecision(0)

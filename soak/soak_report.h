@@ -55,7 +55,10 @@ struct SoakFigures {
     long rss_connected_kb = 0;  // resident size once first connected
     long peak_hwm_kb = 0;
     long final_rss_kb = 0;
-    MemoryVerdict memory;
+    MemoryVerdict memory;  // resident size
+    MemoryVerdict heap;    // malloc's count of what is handed out
+    long threads_at_warmup = 0;
+    long threads_at_end = 0;
     int log_lines_shown = 0;  // lines in the log area at the end
     int log_clears = 0;
     double clear_log_s = 0;

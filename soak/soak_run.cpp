@@ -78,7 +78,8 @@ SoakRun::SoakRun(SoakOptions options, QString rigsim_program)
     : _options(std::move(options)),
       _rigsim_program(std::move(rigsim_program)),
       _plan(_options.seed, _options.fault_interval_s),
-      _memory(_options.warmup()) {
+      _memory(_options.warmup()),
+      _heap(_options.warmup()) {
     _figures.seed = _options.seed;
     _figures.fault_interval_s = _options.fault_interval_s;
     _figures.stall_limit_s = _options.stall_limit_s;
@@ -174,6 +175,7 @@ int SoakRun::run() {
         _figures.peak_hwm_kb = memory->hwm_kb;
     }
     _figures.memory = _memory.verdict();
+    _figures.heap = _heap.verdict();
     if (auto* text = _window->log_text())
         _figures.log_lines_shown = text->document()->blockCount() - 1;
     _figures.log_file_bytes = QFileInfo(_window->log_file_path()).size();
@@ -293,7 +295,14 @@ void SoakRun::_sample(bool force) {
     const double now = _now();
     if (!force && now < _next_sample_at) return;
     _next_sample_at = now + SAMPLE_EVERY_S;
-    if (const auto memory = read_own_memory()) _memory.add(now, memory->rss_kb);
+    const auto memory = read_own_memory();
+    if (!memory) return;
+    _memory.add(now, memory->rss_kb);
+    if (memory->heap_kb >= 0) _heap.add(now, memory->heap_kb);
+    if (now >= _options.warmup()) {
+        if (_figures.threads_at_warmup == 0) _figures.threads_at_warmup = memory->threads;
+        _figures.threads_at_end = memory->threads;
+    }
 }
 
 void SoakRun::_start_fault() {

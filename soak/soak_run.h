@@ -67,7 +67,8 @@ class SoakRun {
     std::unique_ptr<TidewellApp> _window;
     std::unique_ptr<UiWatchdog> _watchdog;
     FaultPlan _plan;
-    MemoryTrack _memory;
+    MemoryTrack _memory;  // resident size
+    MemoryTrack _heap;    // what malloc has handed out
     QTimer _ticker;
     SoakFigures _figures;
 

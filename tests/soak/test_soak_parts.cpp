@@ -87,10 +87,12 @@ TEST(SoakPollerWatch, CountsPollsAndSeesTwoPollersAliveTogether) {
 
 TEST(SoakMemory, ReadsTheKernelFigures) {
     const auto reading = soak::parse_status(
-        "Name:\ttidewell-soak\nVmPeak:\t  900000 kB\nVmHWM:\t   81234 kB\nVmRSS:\t   80000 kB\n");
+        "Name:\ttidewell-soak\nVmPeak:\t  900000 kB\nVmHWM:\t   81234 kB\nVmRSS:\t   80000 kB\n"
+        "Threads:\t9\n");
     ASSERT_TRUE(reading);
     EXPECT_EQ(reading->hwm_kb, 81234);
     EXPECT_EQ(reading->rss_kb, 80000);
+    EXPECT_EQ(reading->threads, 9);
     EXPECT_FALSE(soak::parse_status("VmRSS:\tlots kB\nVmHWM:\t1 kB\n"));
     EXPECT_TRUE(soak::read_own_memory());
 }
