@@ -3,97 +3,17 @@
 // and high bytes around every reply leave the window live; a pulled cable is reported
 // as a loss, and the first reconnect try after the cable is back brings it up again.
 // The in-process runs pin the exact lines; this one proves the real port path.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <QFileInfo>
 #include <chrono>
 
 #include "cat/serial_port.h"
 #include "reliability_fixture.h"
+#include "support/rigsim_process.h"
 
 namespace tidewell::testing {
 namespace {
-
-// The tool as a child process: control lines go to its stdin; its stdout carries the
-// pseudo-terminal paths and its stderr the answers to "status".
-class Rigsim {
-  public:
-    explicit Rigsim(const std::string& link_path) {
-        int in[2], out[2], err[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 ||
-            ::pipe2(err, O_CLOEXEC) != 0)
-            return;
-        _pid = ::fork();
-        if (_pid == 0) {
-            ::dup2(in[0], STDIN_FILENO);
-            ::dup2(out[1], STDOUT_FILENO);
-            ::dup2(err[1], STDERR_FILENO);
-            std::string link = link_path;
-            static char path[] = RIGSIM_PATH;
-            static char link_flag[] = "--link";
-            static char no_jitter[] = "--no-jitter";
-            char* argv[] = {path, link_flag, link.data(), no_jitter, nullptr};
-            ::execv(path, argv);
-            ::_exit(127);
-        }
-        ::close(in[0]);
-        ::close(out[1]);
-        ::close(err[1]);
-        _control = in[1];
-        _stdout = out[0];
-        _stderr = err[0];
-    }
-    ~Rigsim() {
-        if (_pid > 0) {
-            ::kill(_pid, SIGTERM);
-            ::waitpid(_pid, nullptr, 0);
-        }
-        for (int fd : {_control, _stdout, _stderr})
-            if (fd >= 0) ::close(fd);
-    }
-    Rigsim(const Rigsim&) = delete;
-    Rigsim& operator=(const Rigsim&) = delete;
-
-    void send(const std::string& line) {
-        const std::string text = line + "\n";
-        [[maybe_unused]] const auto written = ::write(_control, text.data(), text.size());
-    }
-    std::string stdout_line(int timeout_ms = 5000) { return line_from(_stdout, timeout_ms); }
-    // The first stderr line that holds `part`, or empty text.
-    std::string stderr_line_with(const std::string& part, int timeout_ms = 5000) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (std::chrono::steady_clock::now() < until) {
-            const std::string line = line_from(_stderr, 200);
-            if (line.find(part) != std::string::npos) return line;
-        }
-        return {};
-    }
-
-  private:
-    static std::string line_from(int fd, int timeout_ms) {
-        std::string text;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (std::chrono::steady_clock::now() < until) {
-            pollfd p{fd, POLLIN, 0};
-            if (::poll(&p, 1, 20) <= 0) continue;
-            char c = 0;
-            if (::read(fd, &c, 1) != 1) break;
-            if (c == '\n') return text;
-            text += c;
-        }
-        return text;
-    }
-
-    pid_t _pid = -1;
-    int _control = -1;
-    int _stdout = -1;
-    int _stderr = -1;
-};
 
 bool pump_until(const std::function<bool()>& condition, int timeout_ms) {
     QElapsedTimer timer;
@@ -126,7 +46,7 @@ TEST(PtyFaults, StrayBytesThenPulledCableAndBackOverTheRealPort) {
     QTemporaryDir dir;
     const DumpLogOnFailure dump([&dir] { return messages(dir); });
     const std::string link = dir.filePath("ttyFTDX10").toStdString();
-    Rigsim sim(link);
+    RigsimProcess sim({"--link", link, "--no-jitter"});
     const std::string first_path = sim.stdout_line();
     ASSERT_TRUE(first_path.starts_with("/dev/")) << first_path;
     ASSERT_TRUE(QFileInfo(QString::fromStdString(link)).isSymLink());

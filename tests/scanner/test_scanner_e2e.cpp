@@ -1,68 +1,19 @@
 // End to end, in real time: the window on the real termios link to the tidewell-rigsim
 // tool over a pseudo-terminal, scanning up to the simulator's strong 40 m station.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 
 #include "app/app_fixture.h"
 #include "cat/serial_port.h"
+#include "support/rigsim_process.h"
 
 namespace tidewell::testing {
 namespace {
 
-// The tool as a child process; the first line it prints is its pseudo-terminal's path.
-class RigsimProcess {
-  public:
-    RigsimProcess() {
-        int out[2];
-        if (::pipe2(out, O_CLOEXEC) != 0) return;
-        _pid = ::fork();
-        if (_pid == 0) {
-            ::dup2(out[1], STDOUT_FILENO);
-            static char path[] = RIGSIM_PATH;
-            static char quiet[] = "--quiet";
-            char* argv[] = {path, quiet, nullptr};
-            ::execv(path, argv);
-            ::_exit(127);
-        }
-        ::close(out[1]);
-        _stdout = out[0];
-    }
-    ~RigsimProcess() {
-        if (_pid > 0) {
-            ::kill(_pid, SIGTERM);
-            ::waitpid(_pid, nullptr, 0);
-        }
-        if (_stdout >= 0) ::close(_stdout);
-    }
-
-    std::string first_line() {
-        std::string text;
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        while (std::chrono::steady_clock::now() < until) {
-            pollfd p{_stdout, POLLIN, 0};
-            if (::poll(&p, 1, 100) <= 0) continue;
-            char c = 0;
-            if (::read(_stdout, &c, 1) != 1) break;
-            if (c == '\n') return text;
-            text += c;
-        }
-        return text;
-    }
-
-  private:
-    pid_t _pid = -1;
-    int _stdout = -1;
-};
-
 TEST(ScannerEndToEnd, FindsTheStationAndStopsOnIt) {
-    RigsimProcess sim;
-    const std::string path = sim.first_line();
+    RigsimProcess sim({"--quiet"});
+    const std::string path = sim.stdout_line();
     ASSERT_TRUE(path.starts_with("/dev/")) << path;
 
     test_application();
