@@ -4,6 +4,7 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -168,14 +169,19 @@ void TargetPanel::_build() {
         {"Set Band", "setBand", &TargetPanel::_set_target_band},
         {"Set All", "setAll", &TargetPanel::_set_target_all},
     };
+    // One equal row across all eight columns: placed straight in the grid, the last pair of
+    // columns (empty above) came out narrower than the others.
+    auto* set_row = new QHBoxLayout();
     for (int i = 0; i < 4; ++i) {
         auto* button = new QPushButton(QString::fromUtf8(set_entries[i].text), section);
         set_variant(button, "Big");
+        button->setObjectName(QLatin1String(set_entries[i].name));
         QObject::connect(button, &QPushButton::clicked, button,
                          [this, action = set_entries[i].action] { (this->*action)(); });
-        place(button, set_entries[i].name, 2, i * 2, 2);
+        set_row->addWidget(button, 1);
         _set_btns[i] = button;
     }
+    grid->addLayout(set_row, 2, 0, 1, 8);
 
     // Rows 3 to 6: the receiver functions under separators.
     _functions = std::make_unique<ReceiverFunctions>(_app, section);
