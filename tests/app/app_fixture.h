@@ -27,6 +27,7 @@
 #include "app/style.h"
 #include "app/tidewell_app.h"
 #include "cat/clock.h"
+#include "cat/serial_port.h"
 #include "dsp/panel/audio_backend.h"
 #include "sim/sim_port.h"
 #include "sim/sim_radio.h"
@@ -190,6 +191,23 @@ inline QApplication& test_application() {
     auto* app = new QApplication(argc, argv);
     apply_tidewell_style(*app);
     return *app;
+}
+
+// The environment of a window on the real termios port `port` with the real clocks, its
+// files in `data_dir` and its dialogs recorded: for runs against tidewell-rigsim.
+inline AppEnvironment real_port_environment(const QString& data_dir, const std::string& port,
+                                            std::shared_ptr<Dialogs> dialogs) {
+    AppEnvironment env;
+    env.data_dir = data_dir;
+    env.port_opener = open_termios_port;
+    env.clock = steady_clock();
+    env.dialogs = std::move(dialogs);
+    env.list_ports = [port] { return std::vector<std::string>{port}; };
+    env.wall_time = [] {
+        using namespace std::chrono;
+        return duration<double>(system_clock::now().time_since_epoch()).count();
+    };
+    return env;
 }
 
 struct AppOptions {

@@ -53,18 +53,7 @@ TEST(PtyFaults, StrayBytesThenPulledCableAndBackOverTheRealPort) {
 
     test_application();
     auto dialogs = std::make_shared<RecordingDialogs>();
-    auto clock = steady_clock();
-    AppEnvironment env;
-    env.data_dir = dir.path();
-    env.port_opener = open_termios_port;
-    env.clock = clock;
-    env.dialogs = dialogs;
-    env.list_ports = [link] { return std::vector<std::string>{link}; };
-    env.wall_time = [] {
-        using namespace std::chrono;
-        return duration<double>(system_clock::now().time_since_epoch()).count();
-    };
-    auto app = std::make_unique<TidewellApp>(std::move(env));
+    auto app = std::make_unique<TidewellApp>(real_port_environment(dir.path(), link, dialogs));
     AppVars& v = app->vars();
     const std::string connected = "Connected to " + link + " at 38400 baud";
     const std::string readout = "Initial connect readout loaded from radio.";
@@ -82,7 +71,7 @@ TEST(PtyFaults, StrayBytesThenPulledCableAndBackOverTheRealPort) {
         },
         20000));
     EXPECT_EQ(v.connected_var.get(), "Connected: " + link);
-    LinkWatch watch(app->cat(), *clock);
+    LinkWatch watch(app->cat(), app->clock());
     UiWatch ui(*app);
     const auto lines_since = [&](std::size_t mark) {
         auto lines = messages(dir);

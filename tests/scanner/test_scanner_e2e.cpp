@@ -19,17 +19,7 @@ TEST(ScannerEndToEnd, FindsTheStationAndStopsOnIt) {
     test_application();
     QTemporaryDir dir;
     auto dialogs = std::make_shared<RecordingDialogs>();
-    AppEnvironment env;
-    env.data_dir = dir.path();
-    env.port_opener = open_termios_port;
-    env.clock = steady_clock();
-    env.dialogs = dialogs;
-    env.list_ports = [path] { return std::vector<std::string>{path}; };
-    env.wall_time = [] {
-        using namespace std::chrono;
-        return duration<double>(system_clock::now().time_since_epoch()).count();
-    };
-    auto app = std::make_unique<TidewellApp>(std::move(env));
+    auto app = std::make_unique<TidewellApp>(real_port_environment(dir.path(), path, dialogs));
     AppVars& v = app->vars();
     auto pump_until = [](const std::function<bool()>& condition, int timeout_ms) {
         QElapsedTimer timer;
