@@ -5,6 +5,7 @@
 #include <charconv>
 #include <exception>
 
+#include "app/serial_access_help.h"
 #include "app/style.h"
 #include "app/tidewell_app.h"
 #include "cat/errors.h"
@@ -134,12 +135,15 @@ void TidewellApp::_connect(bool autoconnect) {
         _vars.connected_var.set("Disconnected");
         _update_power_button(false);
         const std::string message = error.what();
+        const std::string help = connect_failure_help(error, port);
         if (autoconnect) {
             _log("Auto-connect failed (radio may be off or port busy): " + message);
+            if (!help.empty()) _log(help);
             _log("You can connect manually using the Connect button.");
         } else {
-            dialogs().error("Connect failed", message);
+            dialogs().error("Connect failed", help.empty() ? message : message + "\n" + help);
             _log("Connect failed: " + message);
+            if (!help.empty()) _log(help);
         }
     }
 }

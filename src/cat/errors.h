@@ -58,6 +58,13 @@ public:
     using SerialError::SerialError;
 };
 
+// Opening the port was refused for lack of permission (the device file's owner or group
+// does not include this user). Told apart so the operator can be told how to get access.
+class PortAccessDeniedError : public SerialError {
+public:
+    using SerialError::SerialError;
+};
+
 // The program was built without serial-port support.
 class SerialSupportMissingError : public Error {
 public:

@@ -165,7 +165,9 @@ class TermiosPort : public SerialPort {
     [[noreturn]] void fail_open(const std::string& name, int err) {
         if (_fd >= 0) ::close(_fd);
         _fd = -1;
-        throw SerialError("could not open port " + name + ": " + system_error_text(err));
+        const std::string message = "could not open port " + name + ": " + system_error_text(err);
+        if (err == EACCES) throw PortAccessDeniedError(message);
+        throw SerialError(message);
     }
 
     [[noreturn]] static void throw_write_error(const char* what, int err) {

@@ -27,6 +27,7 @@
 #include "app/style.h"
 #include "app/tidewell_app.h"
 #include "cat/clock.h"
+#include "cat/errors.h"
 #include "cat/serial_port.h"
 #include "dsp/panel/audio_backend.h"
 #include "sim/sim_port.h"
@@ -215,6 +216,8 @@ struct AppOptions {
     std::vector<std::string> ports{"/dev/ttySIM0"};
     // Port names that cannot be opened (a device that is not there).
     std::vector<std::string> absent_ports;
+    // Port names the system refuses to open for this user (permission denied).
+    std::vector<std::string> denied_ports;
     // Written as Tidewell_Settings.json before the window starts (none when empty).
     std::string settings_json;
     // How much faster than real time the clock runs.
@@ -228,6 +231,10 @@ struct AppOptions {
     }
     AppOptions& with_absent_ports(std::vector<std::string> names) {
         absent_ports = std::move(names);
+        return *this;
+    }
+    AppOptions& with_denied_ports(std::vector<std::string> names) {
+        denied_ports = std::move(names);
         return *this;
     }
     AppOptions& with_settings(std::string json) {
@@ -267,7 +274,12 @@ class AppHarness {
     TidewellApp& start() {
         AppEnvironment env;
         env.data_dir = _dir.path();
-        env.port_opener = sim_port_opener(_radio, _clock, _options.absent_ports);
+        env.port_opener = [opener = sim_port_opener(_radio, _clock, _options.absent_ports),
+                           denied = _options.denied_ports](const std::string& name, int baud) {
+            if (std::find(denied.begin(), denied.end(), name) != denied.end())
+                throw PortAccessDeniedError("could not open port " + name + ": Permission denied");
+            return opener(name, baud);
+        };
         env.clock = _clock;
         env.dialogs = _dialogs;
         env.list_ports = [ports = _options.ports] { return ports; };

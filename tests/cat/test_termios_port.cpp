@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -193,6 +195,7 @@ TEST(TermiosPortOpen, FailuresCarryTheSystemWording) {
         EXPECT_EQ(std::string(e.what()), std::string("could not open port "
                                                      "/dev/tidewell-no-such-port: ") +
                                              std::strerror(ENOENT));
+        EXPECT_EQ(dynamic_cast<const PortAccessDeniedError*>(&e), nullptr);
     }
     try {
         open_termios_port("/dev/null", 38400);
@@ -200,7 +203,39 @@ TEST(TermiosPortOpen, FailuresCarryTheSystemWording) {
     } catch (const SerialError& e) {
         EXPECT_EQ(std::string(e.what()),
                   std::string("could not open port /dev/null: ") + std::strerror(ENOTTY));
+        EXPECT_EQ(dynamic_cast<const PortAccessDeniedError*>(&e), nullptr);
     }
+}
+
+// A terminal this user may not open (the usual first failure with a USB serial adapter
+// before joining its group) is told apart from every other failure to open. Root may open
+// anything, so the attempt runs in a child that has given root up.
+TEST_F(PtyTest, APortThisUserMayNotOpenReadsAccessDenied) {
+    ASSERT_EQ(::chmod(slave_name.c_str(), 0600), 0) << std::strerror(errno);
+    enum Outcome { Denied = 10, OtherError, Opened, NoUnprivilegedUser };
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0))
+            ::_exit(NoUnprivilegedUser);
+        int outcome = Opened;
+        try {
+            open_termios_port(slave_name, 38400);
+        } catch (const PortAccessDeniedError& e) {
+            outcome = std::string(e.what()) == "could not open port " + slave_name + ": " +
+                                                   std::strerror(EACCES)
+                          ? Denied
+                          : OtherError;
+        } catch (const SerialError&) {
+            outcome = OtherError;
+        }
+        ::_exit(outcome);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    if (WEXITSTATUS(status) == NoUnprivilegedUser) GTEST_SKIP() << "cannot give up root here";
+    EXPECT_EQ(WEXITSTATUS(status), Denied);
 }
 
 // The whole link over a real terminal: connect (RTS refused by the pty and ignored), one
