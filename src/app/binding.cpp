@@ -10,6 +10,8 @@
 #include <QSpinBox>
 #include <limits>
 
+#include "app/elided_widgets.h"
+
 namespace tidewell {
 
 namespace {
@@ -38,6 +40,14 @@ void show_in_combo(QComboBox* combo, const std::string& value) {
 }  // namespace
 
 void bind_label(QLabel* label, Bound<std::string>& value) {
+    if (auto* elided = dynamic_cast<ElidedLabel*>(label)) {
+        elided->set_full_text(q(value.get()));
+        QPointer<ElidedLabel> guard(elided);
+        value.subscribe([guard](const std::string& v) {
+            if (guard) guard->set_full_text(q(v));
+        });
+        return;
+    }
     label->setText(q(value.get()));
     QPointer<QLabel> guard(label);
     value.subscribe([guard](const std::string& v) {

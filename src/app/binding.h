@@ -16,6 +16,7 @@ class QSlider;
 
 namespace tidewell {
 
+// An ElidedLabel keeps the whole text and shows what fits of it.
 void bind_label(QLabel* label, Bound<std::string>& value);
 void bind_line_edit(QLineEdit* edit, Bound<std::string>& value);
 // The combo's current text (editable or read-only); a value not in the list is still shown.

@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/binding.h"
+#include "app/elided_widgets.h"
 #include "app/style.h"
 #include "app/tidewell_app.h"
 
@@ -31,18 +32,17 @@ QLabel* caption(QWidget* parent, const char* text, int points, Qt::Alignment ali
     return label;
 }
 
-QLabel* bound_label(QWidget* parent, Bound<std::string>& value, const char* variant) {
-    auto* label = new QLabel(parent);
+// Read-outs may carry any text (a port name, a radio's reply): elided, never widening.
+ElidedLabel* bound_label(QWidget* parent, Bound<std::string>& value, const char* variant) {
+    auto* label = new ElidedLabel(parent);
     if (variant) set_variant(label, variant);
     bind_label(label, value);
     return label;
 }
 
 QComboBox* read_only_combo(QWidget* parent, int chars) {
-    auto* combo = new QComboBox(parent);
+    auto* combo = new ElidingComboBox(parent, chars);
     combo->setEditable(false);
-    combo->setMinimumContentsLength(chars);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     return combo;
 }
 
@@ -52,6 +52,9 @@ void TidewellApp::_build_live_panel() {
     QGroupBox* section = _section(_frame, "Live (Selected / Unselected VFO)");
     auto* grid = new QGridLayout(section);
     for (int column = 0; column < LIVE_COLUMNS; ++column) grid->setColumnStretch(column, 1);
+    // Eight controls share the first row; narrow gaps keep it within half of the smallest
+    // window.
+    grid->setHorizontalSpacing(4);
 
     // Row 0: connection controls.
     auto* power_holder = new QWidget(section);
@@ -94,15 +97,19 @@ void TidewellApp::_build_live_panel() {
     connect(defaults_btn, &QPushButton::clicked, this, [this] { _set_defaults(); });
     grid->addWidget(defaults_btn, 0, 7);
 
-    QLabel* status = bound_label(section, _vars.connected_var, nullptr);
+    // The status stands at the right end of the panel, beside the titles rather than at
+    // the end of the crowded control row: there a port name could show only a few letters.
+    ElidedLabel* status = bound_label(section, _vars.connected_var, nullptr);
     status->setObjectName("connectionStatus");
-    grid->addWidget(status, 0, 8);
+    status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    status->setContentsMargins(0, 12, 0, 6);
+    grid->addWidget(status, 1, 6, 1, 3);
 
     // Row 1: the two titles.
-    QLabel* selected_title = bound_label(section, _vars.selected_title_var, "Title");
+    ElidedLabel* selected_title = bound_label(section, _vars.selected_title_var, "Title");
     selected_title->setContentsMargins(0, 12, 0, 6);
     grid->addWidget(selected_title, 1, 0, 1, 3);
-    QLabel* unselected_title = bound_label(section, _vars.unselected_title_var, "Title");
+    ElidedLabel* unselected_title = bound_label(section, _vars.unselected_title_var, "Title");
     unselected_title->setContentsMargins(0, 12, 0, 6);
     grid->addWidget(unselected_title, 1, 3, 1, 3);
 
@@ -113,7 +120,7 @@ void TidewellApp::_build_live_panel() {
     // Rows 3 and 4: mode and band of each VFO.
     auto add_pair = [&](int row, int column, const char* text, Bound<std::string>& value, int top) {
         QLabel* name = caption(section, text, 10, Qt::AlignLeft);
-        QLabel* shown = bound_label(section, value, nullptr);
+        ElidedLabel* shown = bound_label(section, value, nullptr);
         name->setContentsMargins(0, top, 0, 0);
         shown->setContentsMargins(0, top, 0, 0);
         grid->addWidget(name, row, column);

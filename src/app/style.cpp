@@ -59,11 +59,12 @@ QString tidewell_style_sheet() {
     const QString ui = ui_font_family();
     QString css;
     css += QStringLiteral("QMainWindow { background: %1; }\n").arg(colors::WINDOW_BG);
-    css += QStringLiteral("QScrollArea#mainScroll, QWidget#mainCanvas { background: %1; border: none; }\n")
+    css += QStringLiteral("QScrollArea#mainScroll, QWidget#mainCanvas, QWidget[canvas=\"true\"] "
+                          "{ background: %1; border: none; }\n")
                .arg(colors::CANVAS_BG);
     css += QStringLiteral(
                "QGroupBox { background: %1; border: 2px groove #9fb0c8; margin-top: 14px; "
-               "padding: 10px; padding-top: 12px; }\n"
+               "padding: 10px; }\n"
                "QGroupBox::title { subcontrol-origin: margin; subcontrol-position: top left; "
                "left: 8px; padding: 1px 4px; color: %2; background: %3; font: bold 10pt \"%4\"; }\n")
                .arg(colors::PANEL_BG, colors::SECTION_TITLE, colors::CANVAS_BG, ui);

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "app/equal_columns.h"
 #include "app/panels.h"
 #include "app/style.h"
 #include "app/window_geometry.h"
@@ -131,12 +132,14 @@ void TidewellApp::_apply_geometry() {
 }
 
 QGroupBox* TidewellApp::_section(QWidget* parent, const QString& title) {
-    auto* box = new QGroupBox(title, parent);
-    box->setContentsMargins(10, 10, 10, 10);
-    return box;
+    // The style sheet's padding is the section's 10 pixels of inner spacing.
+    return new QGroupBox(title, parent);
 }
 
 void TidewellApp::place_section(Column column, int row, QWidget* section, bool gap_below) {
+    // The panel has built its layout by now; the style's own layout margins would come on
+    // top of the section's inner spacing.
+    if (QLayout* content = section->layout()) content->setContentsMargins(0, 0, 0, 0);
     QGridLayout* layout = column == Column::Left ? _left_column : _right_column;
     auto* slot = new QWidget(_frame);
     slot->setObjectName("sectionSlot");
@@ -152,26 +155,28 @@ void TidewellApp::_build_ui() {
     _scroll->setFrameShape(QFrame::NoFrame);
     _scroll->setFocusPolicy(Qt::NoFocus);
     _scroll->setWidgetResizable(true);  // the frame always spans the canvas width
-    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Only the page scrolls up and down. A window narrower than the widest column's
+    // minimum (a small screen) gets a horizontal bar rather than a cut-off column.
+    _scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     _scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
 
     _frame = new QWidget;
     _frame->setObjectName("mainCanvas");
-    auto* columns = new QGridLayout(_frame);
+    auto* columns = new EqualColumnsLayout(_frame);
     columns->setContentsMargins(0, 12, 0, 12);
-    columns->setHorizontalSpacing(0);
-    auto make_column = [&](int index, int left, int right) {
+    columns->setSpacing(0);
+    auto make_column = [&](const char* name, int left, int right) {
         auto* holder = new QWidget(_frame);
-        holder->setObjectName("mainCanvas");
+        holder->setObjectName(QString::fromLatin1(name));
+        holder->setProperty("canvas", true);
         auto* grid = new QGridLayout(holder);
         grid->setContentsMargins(left, 0, right, 0);
         grid->setVerticalSpacing(0);
-        columns->addWidget(holder, 0, index);
-        columns->setColumnStretch(index, 1);
+        columns->addWidget(holder);
         return grid;
     };
-    _left_column = make_column(0, 12, 6);
-    _right_column = make_column(1, 6, 12);
+    _left_column = make_column("leftColumn", 12, 6);
+    _right_column = make_column("rightColumn", 6, 12);
     // Sections sit at the top of the left column; the right column's log takes the rest.
     _left_column->setRowStretch(5, 1);
     _right_column->setRowStretch(6, 1);

@@ -11,6 +11,7 @@
 #include <exception>
 
 #include "app/binding.h"
+#include "app/elided_widgets.h"
 #include "app/style.h"
 
 namespace tidewell {
@@ -58,7 +59,7 @@ void LevelsPanel::_build() {
         bind_slider(r.slider, *r.value);
         grid->addWidget(r.slider, grid_row, 1);
 
-        r.live_label = new QLabel(section);
+        r.live_label = new ElidedLabel(section);
         r.live_label->setObjectName(QString::fromLatin1(r.name) + "Readout");
         set_variant(r.live_label, "Title");
         r.live_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);

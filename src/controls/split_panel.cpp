@@ -12,6 +12,7 @@
 #include <limits>
 
 #include "app/binding.h"
+#include "app/elided_widgets.h"
 #include "app/style.h"
 #include "radio/radio_tables.h"
 
@@ -102,7 +103,7 @@ void SplitPanel::_build() {
         return button;
     };
     auto add_state_label = [&](const char* name, Bound<std::string>& value, int row) {
-        auto* label = new QLabel(section);
+        auto* label = new ElidedLabel(section);
         label->setObjectName(QString::fromLatin1(name));
         set_variant(label, "Title");
         bind_label(label, value);

@@ -17,6 +17,7 @@
 #include <string_view>
 
 #include "app/binding.h"
+#include "app/elided_widgets.h"
 #include "app/style.h"
 #include "radio/radio_tables.h"
 
@@ -47,7 +48,7 @@ int chars_wide(const QWidget* widget, int chars, int extra) {
 
 QComboBox* read_only_combo(QWidget* parent, const QStringList& values, Bound<std::string>& value,
                            int chars) {
-    auto* combo = new QComboBox(parent);
+    auto* combo = new ElidingComboBox(parent, chars);
     combo->setEditable(false);
     combo->addItems(values);
     combo->setMinimumWidth(chars_wide(combo, chars, 30));

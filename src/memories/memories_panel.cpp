@@ -14,6 +14,7 @@
 #include <exception>
 
 #include "app/binding.h"
+#include "app/elided_widgets.h"
 #include "app/style.h"
 #include "radio/radio_tables.h"
 
@@ -29,12 +30,10 @@ std::optional<PackageCopy> package_memory_copy() {
 
 QComboBox* choice_box(QWidget* parent, const QStringList& values, int width_chars,
                       Bound<std::string>& value, const char* object_name) {
-    auto* combo = new QComboBox(parent);
+    auto* combo = new ElidingComboBox(parent, width_chars);
     combo->setObjectName(QString::fromLatin1(object_name));
     combo->setEditable(false);
     combo->addItems(values);
-    combo->setMinimumContentsLength(width_chars);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     bind_combo(combo, value);
     return combo;
 }

@@ -15,6 +15,7 @@
 #include <string_view>
 
 #include "app/binding.h"
+#include "app/elided_widgets.h"
 #include "app/style.h"
 #include "radio/radio_tables.h"
 #include "scanner/scan_thresholds.h"
@@ -43,7 +44,7 @@ QLabel* text_label(QWidget* parent, const char* text) {
 
 QComboBox* read_only_combo(QWidget* parent, const char* name, const QStringList& values,
                            Bound<std::string>& value) {
-    auto* combo = new QComboBox(parent);
+    auto* combo = new ElidingComboBox(parent, 10);
     combo->setObjectName(QString::fromLatin1(name));
     combo->setEditable(false);
     combo->addItems(values);
@@ -140,7 +141,7 @@ void ScannerPanel::_build() {
 
     auto add_readout = [&](const char* name, Bound<std::string>& value, const char* variant,
                            int row_index, int column, int span) {
-        auto* label = new QLabel(section);
+        auto* label = new ElidedLabel(section);
         label->setObjectName(QString::fromLatin1(name));
         if (variant) set_variant(label, variant);
         bind_label(label, value);

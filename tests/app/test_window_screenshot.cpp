@@ -1,13 +1,24 @@
-// A picture of the window connected to the simulated radio, for a person to look at:
-// tidewell_window.png beside the test program.
+// Pictures of the window connected to the simulated radio, for a person to look at, saved
+// beside the test program: tidewell_window.png, and with the long stable port name Linux
+// gives the radio, tidewell_long_port_top.png and tidewell_long_port_bottom.png (the page
+// scrolled to its end).
 #include <gtest/gtest.h>
 
 #include <QPixmap>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "app_fixture.h"
 
 namespace tidewell::testing {
 namespace {
+
+void save_picture(TidewellApp& app, const char* name) {
+    const QPixmap picture = app.grab();
+    EXPECT_EQ(picture.width(), app.width());
+    const QString path = QCoreApplication::applicationDirPath() + "/" + name;
+    EXPECT_TRUE(picture.save(path, "PNG")) << path.toStdString();
+}
 
 TEST(Window, ScreenshotAfterConnecting) {
     AppHarness h;
@@ -16,11 +27,24 @@ TEST(Window, ScreenshotAfterConnecting) {
     app.showNormal();
     app.resize(1600, 980);
     h.pump_for(400);  // a few log drains and layout passes
+    save_picture(app, "tidewell_window.png");
+}
 
-    const QPixmap picture = app.grab();
-    EXPECT_EQ(picture.width(), app.width());
-    const QString path = QCoreApplication::applicationDirPath() + "/tidewell_window.png";
-    EXPECT_TRUE(picture.save(path, "PNG")) << path.toStdString();
+TEST(Window, ScreenshotsWithALongPortName) {
+    AppHarness h(AppOptions{}.with_ports(
+        {"/dev/serial/by-id/"
+         "usb-Silicon_Labs_CP2105_Dual_USB_to_UART_Bridge_Controller_01A2B3C4-if00-port0"}));
+    TidewellApp& app = h.start();
+    ASSERT_TRUE(h.wait_logged("Initial connect readout loaded from radio."));
+    app.showNormal();
+    app.resize(1600, 980);
+    h.pump_for(400);
+    save_picture(app, "tidewell_long_port_top.png");
+
+    QScrollBar* page = h.widget<QScrollArea>("mainScroll")->verticalScrollBar();
+    page->setValue(page->maximum());
+    h.pump_for(200);
+    save_picture(app, "tidewell_long_port_bottom.png");
 }
 
 }  // namespace
