@@ -19,7 +19,7 @@ std::vector<Emission> shape_reply(const Faults& faults, const std::string& reply
     if (faults.split_ms <= 0 || body.size() < 2) return {{late, body}};
     const std::size_t half = body.size() / 2;
     const double rest = (faults.late_ms + faults.split_ms) / 1000.0;
-    return {{late, body.substr(0, half)}, {rest, body.substr(half)}};
+    return {{late, body.substr(0, half)}, {rest, body.substr(half), true}};
 }
 
 }  // namespace tidewell

@@ -9,9 +9,13 @@
 namespace tidewell {
 
 // Bytes the radio sends, `delay` seconds after the command that caused them arrived.
+// `after_a_read` holds them further, until the controller has read once more after the
+// read that took the emission before them: a split reply then always reaches the
+// controller in two reads, however late a loaded machine lets it read.
 struct Emission {
     double delay = 0.0;
     std::string bytes;
+    bool after_a_read = false;
 
     bool operator==(const Emission&) const = default;
 };
@@ -23,7 +27,7 @@ struct Faults {
     std::vector<std::string> error_commands;
     std::string stray_before;  // garbage sent in front of every reply
     std::string stray_after;   // and behind it
-    int split_ms = 0;          // > 0: second half of a reply comes this much later
+    int split_ms = 0;          // > 0: second half of a reply comes this much later, on a later read
     bool doubled = false;      // every reply is sent twice
     int late_ms = 0;           // every reply (both halves of a split one) comes this late
     int refused_writes = 0;    // next writes fail with permission denied (in-process port)

@@ -25,7 +25,7 @@ void SimPort::discard_input() {
     std::lock_guard<std::mutex> guard(_mutex);
     _check_usable("discard");
     // Only what has arrived can be dropped; bytes the radio sends later still come.
-    _incoming.erase(_incoming.begin(), _incoming.upper_bound(_clock->now()));
+    _take();
 }
 
 void SimPort::discard_output() {
@@ -39,20 +39,51 @@ void SimPort::write_and_drain(std::string_view bytes) {
     if (_radio->take_refused_write())
         throw PermissionDeniedError("write failed: Permission denied");
     const double sent_at = _clock->now();
+    std::vector<Piece> sent;
     for (auto& emission : _radio->handle(bytes)) {
-        // Emplacing at an equal key keeps insertion order, so doubled or split replies
-        // arrive in the order the radio sent them.
-        _incoming.emplace(sent_at + emission.delay, std::move(emission.bytes));
+        Piece piece{sent_at + emission.delay, _next_id++, std::move(emission.bytes), 0, 0};
+        if (emission.after_a_read && !sent.empty()) {
+            sent.back().follower = piece.id;
+            piece.ready_from = NEVER;
+        }
+        sent.push_back(std::move(piece));
+    }
+    for (auto& piece : sent) {
+        // After every piece due no later, so doubled or split replies arrive in the order
+        // the radio sent them.
+        const auto at =
+            std::upper_bound(_incoming.begin(), _incoming.end(), piece.due,
+                             [](double due, const Piece& other) { return due < other.due; });
+        _incoming.insert(at, std::move(piece));
     }
 }
 
 std::string SimPort::read_available() {
     std::lock_guard<std::mutex> guard(_mutex);
     _check_usable("read");
-    const auto arrived = _incoming.upper_bound(_clock->now());
+    return _take();
+}
+
+std::string SimPort::_take() {
+    const std::uint64_t take = ++_takes;
+    const double now = _clock->now();
     std::string out;
-    for (auto it = _incoming.begin(); it != arrived; ++it) out += it->second;
-    _incoming.erase(_incoming.begin(), arrived);
+    std::vector<std::uint64_t> released;
+    auto kept = _incoming.begin();
+    for (auto it = _incoming.begin(); it != _incoming.end(); ++it) {
+        if (it->due <= now && it->ready_from <= take) {
+            out += it->bytes;
+            if (it->follower != 0) released.push_back(it->follower);
+        } else {
+            if (kept != it) *kept = std::move(*it);
+            ++kept;
+        }
+    }
+    _incoming.erase(kept, _incoming.end());
+    for (auto& piece : _incoming) {
+        if (std::find(released.begin(), released.end(), piece.id) != released.end())
+            piece.ready_from = take + 1;
+    }
     return out;
 }
 

@@ -1,11 +1,12 @@
 // A serial port wired straight to a SimRadio, for tests that need no pseudo-terminal.
 // Replies become readable at their emission time on the given Clock: with a VirtualClock
-// an on-time reply is there at once and a late one only once the clock has moved on.
+// an on-time reply is there at once and a late one only once the clock has moved on. The
+// rest of a split reply also waits for a read after the one that took its first half, so
+// the split does not depend on how promptly a thread of a busy machine gets to read.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -33,14 +34,28 @@ class SimPort : public SerialPort {
     void close() noexcept override;
 
   private:
+    // Bytes on their way in. Pieces that follow another piece of the same reply wait
+    // for the take (read or discard) after the one that took that piece.
+    struct Piece {
+        double due;        // clock time they arrive
+        std::uint64_t id;  // names the piece for the one it releases
+        std::string bytes;
+        std::uint64_t ready_from;  // first take that may deliver them (NEVER: not yet)
+        std::uint64_t follower;    // id of the piece waiting for this one, 0 for none
+    };
+    static constexpr std::uint64_t NEVER = ~std::uint64_t{0};
+
     void _check_usable(const char* what) const;  // caller holds _mutex
+    std::string _take();                         // caller holds _mutex
 
     std::shared_ptr<SimRadio> _radio;
     std::shared_ptr<Clock> _clock;
     const std::uint64_t _generation;  // the radio's plug generation when opened
     std::atomic<bool> _open{true};
     std::mutex _mutex;
-    std::multimap<double, std::string> _incoming;  // bytes by the clock time they arrive
+    std::vector<Piece> _incoming;  // by due time, then by id
+    std::uint64_t _next_id = 1;
+    std::uint64_t _takes = 0;
 };
 
 // Opens SimPorts of any name on the one radio. A name in `absent_names`, or any name

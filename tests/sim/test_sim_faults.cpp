@@ -53,9 +53,9 @@ TEST_F(SimFaults, StrayBytesSurroundEveryReply) {
 
 TEST_F(SimFaults, SplitSendsTheRestLater) {
     radio.set_split_ms(150);
-    EXPECT_EQ(send("FA;"), (std::vector<Emission>{{0.0, "FA0072"}, {0.15, "00000;"}}));
+    EXPECT_EQ(send("FA;"), (std::vector<Emission>{{0.0, "FA0072"}, {0.15, "00000;", true}}));
     radio.set_late_ms(300);  // lateness moves both halves
-    EXPECT_EQ(send("ID;"), (std::vector<Emission>{{0.3, "ID0"}, {0.45, "761;"}}));
+    EXPECT_EQ(send("ID;"), (std::vector<Emission>{{0.3, "ID0"}, {0.45, "761;", true}}));
 }
 
 TEST_F(SimFaults, DoubledAndLateReplies) {

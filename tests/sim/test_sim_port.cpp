@@ -53,6 +53,17 @@ TEST_F(SimPortTest, DiscardDropsOnlyWhatHasArrived) {
     EXPECT_EQ(port->read_available(), "00000;");  // the rest still came
 }
 
+TEST_F(SimPortTest, SplitReplyTakesTwoReadsHoweverLateTheFirst) {
+    auto port = open();
+    radio->set_split_ms(150);
+    port->write_and_drain("FA;");
+    port->write_and_drain("VS;");
+    clock->advance(5.0);  // a reader held up far past the split
+    EXPECT_EQ(port->read_available(), "FA0072VS");
+    EXPECT_EQ(port->read_available(), "00000;0;");
+    EXPECT_EQ(port->read_available(), "");
+}
+
 TEST_F(SimPortTest, RepliesKeepTheirOrder) {
     auto port = open();
     radio->set_doubled(true);
