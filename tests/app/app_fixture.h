@@ -304,6 +304,21 @@ class AppHarness {
         return *_app;
     }
 
+    // Waits until the initial readouts of the start are over; false when none loaded.
+    // Normally the connect readout loads and then the start-up one. When one comes due
+    // while the other still runs it ends without a word: a start slowed down by a busy
+    // machine fires the start-up timer before the connect readout, which then gives way.
+    // So either line may be the only one.
+    bool wait_initial_readouts() {
+        const auto loaded = [this] {
+            return count_logged("Initial connect readout loaded from radio.") +
+                   count_logged("Initial startup readout loaded from radio.");
+        };
+        if (!pump_until([&] { return loaded() >= 1; })) return false;
+        pump_until([&] { return loaded() >= 2; }, 2000);
+        return true;
+    }
+
     // Closes the window as the title-bar button does, then destroys it. Returns how long
     // the close took, in real milliseconds.
     qint64 close() {

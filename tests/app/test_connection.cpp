@@ -70,14 +70,19 @@ TEST(Connection, StartWithoutAnyPortExplainsAndSkipsEverything) {
 TEST(Connection, AutoConnectToFirstListedPortBringsTheWindowLive) {
     AppHarness h(AppOptions().with_ports({"/dev/ttySIM0", "/dev/ttySIM1"}));
     TidewellApp& app = h.start();
-    ASSERT_TRUE(h.wait_logged("Initial connect readout loaded from radio."));
+    ASSERT_TRUE(h.wait_initial_readouts());
 
+    // Normally the connect readout fills the window; on a slow start the start-up one
+    // comes due first and does it instead.
+    const std::string readout = h.logged("Initial connect readout loaded from radio.")
+                                    ? "Initial connect readout loaded from radio."
+                                    : "Initial startup readout loaded from radio.";
     expect_in_order(h.log_messages(),
                     {"Ports: /dev/ttySIM0, /dev/ttySIM1",
                      "Saved COM port: /dev/ttySIM0 — will auto-connect in 200 ms",
                      "Auto-connect: trying /dev/ttySIM0 at 38400 baud…",
                      "Connected to /dev/ttySIM0 at 38400 baud", "Radio ID confirmed: 0761",
-                     "Initial connect readout loaded from radio."});
+                     readout});
     EXPECT_TRUE(h.dialogs().shown().empty());
     EXPECT_EQ(h.vars().connected_var.get(), "Connected: /dev/ttySIM0");
     EXPECT_EQ(power_look(h), "Radio On/On");

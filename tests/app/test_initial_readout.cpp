@@ -79,7 +79,7 @@ TEST(InitialReadout, AppliesWithTheTargetForcedAndSaysSo) {
     // The operator is already typing in the target field when the radio comes up.
     h.vars().target_locked = true;
     h.vars().target_freq_var.set("3.573000");
-    ASSERT_TRUE(h.wait_logged("Initial connect readout loaded from radio."));
+    ASSERT_TRUE(h.wait_initial_readouts());
     EXPECT_EQ(h.vars().target_freq_var.get(), "7.200000");
     EXPECT_EQ(h.vars().target_mode_var.get(), "LSB");
     EXPECT_TRUE(h.vars().target_locked);
@@ -100,8 +100,8 @@ TEST(InitialReadout, AppliesWithTheTargetForcedAndSaysSo) {
 TEST(InitialReadout, RadioThatStopsAnsweringGetsTheErrorAndTheTip) {
     AppHarness h;
     TidewellApp& app = h.start();
-    ASSERT_TRUE(h.wait_logged("Initial connect readout loaded from radio."));
-    h.pump_for(1200);  // past the start-up readout
+    ASSERT_TRUE(h.wait_initial_readouts());
+    const int loaded = h.count_logged("Initial connect readout loaded from radio.");
 
     // The radio falls silent; the link is still up when the readout starts.
     h.radio().set_silent(true);
@@ -117,7 +117,7 @@ TEST(InitialReadout, RadioThatStopsAnsweringGetsTheErrorAndTheTip) {
               "TIP: If the radio is connected but not responding, check that the physical MODE "
               "button is NOT set to RTTY or DATA — those modes can block CAT communication on "
               "the Enhanced COM port.");
-    EXPECT_EQ(h.count_logged("Initial connect readout loaded from radio."), 1);
+    EXPECT_EQ(h.count_logged("Initial connect readout loaded from radio."), loaded);
     EXPECT_TRUE(h.dialogs().shown().empty());
 }
 

@@ -46,8 +46,7 @@ PollerCount count_poller_threads(AppHarness& h, double clock_seconds) {
 TEST(Polling, OneMainAndOneSMeterPollerWhateverTheConnectsAndLosses) {
     AppHarness h;
     TidewellApp& app = h.start();
-    ASSERT_TRUE(h.wait_logged("Initial connect readout loaded from radio."));
-    h.pump_for(1200);  // past the start-up readout, so no readout is under way
+    ASSERT_TRUE(h.wait_initial_readouts());
     const int readouts_before = h.count_logged("Initial connect readout loaded from radio.");
 
     // Impatient operator: Connect twice in a row while the pollers run.
@@ -91,8 +90,7 @@ TEST(Polling, OneMainAndOneSMeterPollerWhateverTheConnectsAndLosses) {
 TEST(Polling, LateLossNoticeOfAReplacedLinkIsIgnored) {
     AppHarness h;
     TidewellApp& app = h.start();
-    ASSERT_TRUE(h.wait_logged("Initial connect readout loaded from radio."));
-    h.pump_for(1200);
+    ASSERT_TRUE(h.wait_initial_readouts());
 
     // Without pumping events: the main poller fails and its notice waits in the queue.
     h.radio().set_silent(true);
@@ -116,7 +114,7 @@ TEST(Polling, LateLossNoticeOfAReplacedLinkIsIgnored) {
 TEST(Polling, SMeterReadingsReachTheWindowBetweenSnapshots) {
     AppHarness h;
     TidewellApp& app = h.start();
-    ASSERT_TRUE(h.wait_logged("Initial connect readout loaded from radio."));
+    ASSERT_TRUE(h.wait_initial_readouts());
     // About thirteen S-meter reads per snapshot cycle: far more SM0 than VS commands.
     const int sm_before = h.count_received("SM0;");
     const int vs_before = h.count_received("VS;");
@@ -158,7 +156,7 @@ class TxTimeout : public ::testing::Test {
   protected:
     void SetUp() override {
         h.start();
-        ASSERT_TRUE(h.wait_logged("Initial connect readout loaded from radio."));
+        ASSERT_TRUE(h.wait_initial_readouts());
         // The operator sets a short time-out in the spin box.
         auto* seconds = h.widget<QSpinBox>("txTimeoutSeconds");
         ASSERT_NE(seconds, nullptr);

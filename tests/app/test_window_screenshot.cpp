@@ -23,7 +23,7 @@ void save_picture(TidewellApp& app, const char* name) {
 TEST(Window, ScreenshotAfterConnecting) {
     AppHarness h;
     TidewellApp& app = h.start();
-    ASSERT_TRUE(h.wait_logged("Initial connect readout loaded from radio."));
+    ASSERT_TRUE(h.wait_initial_readouts());
     app.showNormal();
     app.resize(1600, 980);
     h.pump_for(400);  // a few log drains and layout passes

@@ -78,10 +78,8 @@ class ConnectedTest : public ::testing::Test {
         h.start_and_settle();
         ASSERT_TRUE(h.app().cat().is_connected());
         ASSERT_TRUE(h.pump_until([&] { return h.vars().selected_freq_var.get() != "-"; }));
-        // The initial readouts force the target fields; let both pass first (the start-up
-        // one is skipped when it meets the connect one still running).
-        ASSERT_TRUE(h.wait_logged_prefix("Initial connect "));
-        h.wait_logged_prefix("Initial startup ", 2000);
+        // The initial readouts force the target fields; let them pass first.
+        ASSERT_TRUE(h.wait_initial_readouts());
         h.dialogs().clear();
         traffic.attach(h.app(), h.clock());
     }

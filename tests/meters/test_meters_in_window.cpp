@@ -87,7 +87,7 @@ TEST(MetersInWindow, StrongStationThenTransmissionAsTheOperatorSeesIt) {
     h.radio().set_jitter(false);
     // A strong station on VFO A's frequency: S9+40dB.
     h.radio().set_stations({{"40m contest", 7'200'000, 200, 3000}});
-    ASSERT_TRUE(h.wait_logged("Initial connect readout loaded from radio."));
+    ASSERT_TRUE(h.wait_initial_readouts());
     ASSERT_TRUE(h.pump_until([&] { return text_of(h, "sm_label") == "S9+40dB"; }));
 
     auto* bar = h.widget<SMeterBar>("sm_canvas");

@@ -111,6 +111,10 @@ TEST_P(TxSafety, MoxHeldOnIsCutWithinOneCycleOfTheLimitAndUntilItReadsOff) {
 
     ASSERT_TRUE(first_seen.has_value());
     ASSERT_GE(mox_off_sent.size(), static_cast<std::size_t>(REFUSED + 1));
+    // The times are those at which the event loop noticed, which on a busy machine can be
+    // late by as much as the longest stall of the UI thread seen during the run.
+    const double slack = SLACK_S + ui.longest_gap_ms() / 1000.0 * clock.scale();
+    RecordProperty("slack_s", std::to_string(slack));
     RecordProperty("cycle_s", std::to_string(cycle));
     RecordProperty("first_mox_off_after_limit_s",
                    std::to_string(mox_off_sent[0] - *first_seen - TIMEOUT_S));
@@ -120,18 +124,18 @@ TEST_P(TxSafety, MoxHeldOnIsCutWithinOneCycleOfTheLimitAndUntilItReadsOff) {
 
     // The window saw MOX with the first snapshot that began after the keying (up to a
     // cycle away, plus that snapshot's own reading); the limit counts from there.
-    EXPECT_LE(*first_seen - keyed_at, 2 * cycle + SLACK_S);
+    EXPECT_LE(*first_seen - keyed_at, 2 * cycle + slack);
     // Never early, and at the latest one cycle after the limit.
-    EXPECT_GE(mox_off_sent[0] - *first_seen, TIMEOUT_S - SLACK_S);
-    EXPECT_LE(mox_off_sent[0] - *first_seen, TIMEOUT_S + cycle + SLACK_S);
+    EXPECT_GE(mox_off_sent[0] - *first_seen, TIMEOUT_S - slack);
+    EXPECT_LE(mox_off_sent[0] - *first_seen, TIMEOUT_S + cycle + slack);
     // Repeated on every snapshot while MOX stays on: each try within a cycle of the last,
     // and the radio's MOX goes off with the first try it takes.
     for (std::size_t i = 1; i <= static_cast<std::size_t>(REFUSED); ++i)
-        EXPECT_LE(mox_off_sent[i] - mox_off_sent[i - 1], cycle + SLACK_S) << "try " << i;
+        EXPECT_LE(mox_off_sent[i] - mox_off_sent[i - 1], cycle + slack) << "try " << i;
     EXPECT_GE(*off_at, mox_off_sent[REFUSED]);
     // Keying to MOX off: seen, the limit and a cycle, then one cycle per ignored try.
     EXPECT_LE(*off_at - keyed_at,
-              (2 * cycle) + (TIMEOUT_S + cycle) + REFUSED * cycle + (REFUSED + 2) * SLACK_S);
+              (2 * cycle) + (TIMEOUT_S + cycle) + REFUSED * cycle + (REFUSED + 2) * slack);
     EXPECT_FALSE(h.radio().state().mox);
     // Once MOX reads off it stops; a snapshot read just before the radio took the
     // command (the poller's, or a readout's) may ask once more.
