@@ -12,6 +12,8 @@
 namespace tidewell {
 
 class ElidedLabel : public QLabel {
+    Q_OBJECT
+
   public:
     // `min_chars`: how many average characters wide the label may shrink to.
     explicit ElidedLabel(QWidget* parent = nullptr, int min_chars = 4);
@@ -40,6 +42,8 @@ class ElidedLabel : public QLabel {
 // middle, with the whole text as the tooltip; the open list is as wide as its longest
 // entry needs. An editable box scrolls its text as usual and is only kept narrow.
 class ElidingComboBox : public QComboBox {
+    Q_OBJECT
+
   public:
     // `min_chars`: how many characters wide the box may shrink to.
     explicit ElidingComboBox(QWidget* parent = nullptr, int min_chars = 6);

@@ -19,6 +19,8 @@
 namespace tidewell {
 
 class SMeterBar : public QWidget {
+    Q_OBJECT
+
   public:
     static constexpr int HEIGHT = 28;
 
@@ -46,6 +48,8 @@ class SMeterBar : public QWidget {
 };
 
 class SMeterTicks : public QWidget {
+    Q_OBJECT
+
   public:
     static constexpr int HEIGHT = 14;
 
