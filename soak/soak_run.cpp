@@ -14,6 +14,7 @@
 #include <iostream>
 
 #include "app/tidewell_app.h"
+#include "cat/termios_port.h"
 #include "soak/rigsim_child.h"
 #include "soak/ui_watchdog.h"
 

@@ -94,11 +94,11 @@ double seconds_since(std::chrono::steady_clock::time_point start) {
 int run_child(const std::string& mode, const fs::path& path) {
     const auto start = std::chrono::steady_clock::now();
     if (mode == "--read") {
-        const int fd = ::open(path.c_str(), O_RDONLY);
-        tidewell::CsvReader reader(tidewell::fd_source(fd));
+        std::error_code error;
+        auto file = tidewell::FileHandle::open(path, tidewell::FileHandle::Mode::Read, error);
+        tidewell::CsvReader reader(tidewell::file_source(file));
         std::size_t rows = 0;
         while (reader.next() == tidewell::CsvReader::Status::Row) ++rows;
-        ::close(fd);
         if (reader.failure() != tidewell::CsvReader::Failure::None) return 2;
     } else {
         const auto result = tidewell::prune_log_file(path, kCutoff);

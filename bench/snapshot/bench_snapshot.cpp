@@ -23,6 +23,7 @@
 #include <utility>
 #include <vector>
 
+#include "cat/termios_port.h"
 #include "cat/yaesu_cat.h"
 
 extern char** environ;

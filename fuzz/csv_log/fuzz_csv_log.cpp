@@ -37,7 +37,7 @@ Reading read_all(std::string_view bytes, std::initializer_list<std::size_t> piec
     std::size_t at = 0;
     auto next_piece = pieces.begin();
     CsvReader reader(
-        [&](char* buffer, std::size_t capacity) -> std::ptrdiff_t {
+        [&](char* buffer, std::size_t capacity, std::error_code&) -> std::ptrdiff_t {
             const std::size_t n = std::min({*next_piece, capacity, bytes.size() - at});
             if (++next_piece == pieces.end()) next_piece = pieces.begin();
             std::memcpy(buffer, bytes.data() + at, n);

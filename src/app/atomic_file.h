@@ -10,6 +10,9 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <system_error>
+
+#include "app/file_system.h"
 
 namespace tidewell {
 
@@ -43,11 +46,11 @@ class AtomicFileWriter {
   private:
     void flush_buffer();
     void write_fully(std::string_view data);
-    [[noreturn]] void fail(const char* what, int error_number);
+    [[noreturn]] void fail(const char* what, std::error_code error);
 
     std::filesystem::path _target;
     std::filesystem::path _temp;
-    int _fd = -1;
+    FileHandle _file;
     std::string _buffer;
     std::uint64_t _written = 0;
     std::uint64_t _writeback_started = 0;
@@ -56,8 +59,8 @@ class AtomicFileWriter {
 // Replaces `target` with `content` in one step (see AtomicFileWriter).
 void replace_file_atomically(const std::filesystem::path& target, std::string_view content);
 
-// "Cannot {what} {path}: {system message}" for errno values.
+// "Cannot {what} {path}: {system message}".
 std::string file_error_text(std::string_view what, const std::filesystem::path& path,
-                            int error_number);
+                            const std::error_code& error);
 
 }  // namespace tidewell

@@ -1,10 +1,7 @@
 #include "app/csv.h"
 
-#include <unistd.h>
-
 #include <array>
 #include <bit>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 
@@ -123,7 +120,7 @@ std::string CsvReader::failure_text() const {
         case Failure::None:
             return "";
         case Failure::ReadFailed:
-            return std::string("read failed: ") + std::strerror(_read_errno);
+            return "read failed: " + _read_error.message();
         case Failure::InvalidUtf8:
             return "not valid UTF-8";
         case Failure::UnterminatedQuote:
@@ -136,12 +133,10 @@ std::string CsvReader::failure_text() const {
 
 bool CsvReader::refill() {
     if (_eof) return false;
-    std::ptrdiff_t got;
-    do {
-        got = _source(_buffer.get(), kReadSize);
-    } while (got < 0 && errno == EINTR);
+    std::error_code error;
+    const std::ptrdiff_t got = _source(_buffer.get(), kReadSize, error);
     if (got < 0) {
-        _read_errno = errno;
+        _read_error = error;
         fail(Failure::ReadFailed);
         return false;
     }
@@ -305,9 +300,9 @@ CsvReader::Status CsvReader::next() {
     }
 }
 
-CsvReader::Source fd_source(int fd) {
-    return [fd](char* buffer, std::size_t capacity) -> std::ptrdiff_t {
-        return ::read(fd, buffer, capacity);
+CsvReader::Source file_source(FileHandle& file) {
+    return [&file](char* buffer, std::size_t capacity, std::error_code& error) {
+        return file.read(buffer, capacity, error);
     };
 }
 

@@ -17,8 +17,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
+#include "app/file_system.h"
 #include "app/utf8.h"
 
 namespace tidewell {
@@ -33,8 +35,9 @@ class CsvReader {
     enum class Failure { None, ReadFailed, InvalidUtf8, UnterminatedQuote, RowTooLong };
 
     // Fills `buffer` with up to `capacity` bytes; returns the count, 0 at the end, or -1
-    // on a read error.
-    using Source = std::function<std::ptrdiff_t(char* buffer, std::size_t capacity)>;
+    // with `error` set on a read error.
+    using Source =
+        std::function<std::ptrdiff_t(char* buffer, std::size_t capacity, std::error_code& error)>;
 
     // A row longer than this makes the input unreadable: a real log row is a few hundred
     // bytes, and a runaway quoted field must not take all memory.
@@ -72,10 +75,10 @@ class CsvReader {
     std::size_t _count = 0;
     std::size_t _row_bytes = 0;
     Failure _failure = Failure::None;
-    int _read_errno = 0;
+    std::error_code _read_error;
 };
 
-// A source reading a POSIX file descriptor (not closed by the reader).
-CsvReader::Source fd_source(int fd);
+// A source reading an open file (not closed by the reader).
+CsvReader::Source file_source(FileHandle& file);
 
 }  // namespace tidewell

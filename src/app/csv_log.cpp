@@ -1,14 +1,10 @@
 #include "app/csv_log.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <system_error>
 
 #include "app/atomic_file.h"
 #include "app/csv.h"
+#include "app/file_system.h"
 #include "app/utf8.h"
 
 namespace tidewell {
@@ -33,39 +29,11 @@ std::string_view trim_blanks(std::string_view text) {
     return text.substr(first, last - first + 1);
 }
 
-bool write_all(int fd, std::string_view data) {
-    while (!data.empty()) {
-        const ssize_t written = ::write(fd, data.data(), data.size());
-        if (written < 0) {
-            if (errno == EINTR) continue;
-            return false;
-        }
-        data.remove_prefix(static_cast<std::size_t>(written));
-    }
-    return true;
-}
-
 std::string header_row() {
     std::string row;
     append_csv_row(row, {LOG_HEADER[0], LOG_HEADER[1], LOG_HEADER[2]});
     return row;
 }
-
-// Closes a descriptor on every way out.
-class FdCloser {
-  public:
-    explicit FdCloser(int fd) : _fd(fd) {}
-    ~FdCloser() { close(); }
-    FdCloser(const FdCloser&) = delete;
-    FdCloser& operator=(const FdCloser&) = delete;
-    void close() {
-        if (_fd >= 0) ::close(_fd);
-        _fd = -1;
-    }
-
-  private:
-    int _fd;
-};
 
 }  // namespace
 
@@ -100,22 +68,22 @@ bool append_log_row(const std::filesystem::path& path, std::string_view timestam
         if (path.has_parent_path())
             std::filesystem::create_directories(path.parent_path(), ignored);
 
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-        if (fd < 0) return false;
-        FdCloser closer(fd);
-        struct stat state {};
-        if (::fstat(fd, &state) != 0) return false;
+        std::error_code error;
+        FileHandle file = FileHandle::open(path, FileHandle::Mode::Append, error);
+        if (!file.is_open()) return false;
+        const auto state = file.info(error);
+        if (!state) return false;
 
-        std::string text = state.st_size == 0 ? header_row() : std::string();
+        std::string text = state->size == 0 ? header_row() : std::string();
         text += log_row(timestamp_text, event, details);
-        if (!write_all(fd, text)) {
+        std::uint64_t written = 0;
+        if (!file.write_all(text, written, error)) {
             // A half row (say, on a full disk) could leave a quote open and make the whole
             // file unreadable for pruning; take it back so the row is dropped whole.
-            const bool taken_back = ::ftruncate(fd, state.st_size) == 0;
-            (void)taken_back;
+            if (written > 0) file.truncate(state->size, error);
             return false;
         }
-        return true;
+        return file.close(error);
     } catch (...) {
         return false;  // out of memory or the like: the row is dropped
     }
@@ -127,12 +95,13 @@ bool ensure_log_file(const std::filesystem::path& path) noexcept {
         if (path.has_parent_path())
             std::filesystem::create_directories(path.parent_path(), ignored);
 
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0) return errno == EEXIST;
-        FdCloser closer(fd);
-        if (!write_all(fd, header_row())) {
-            closer.close();
-            ::unlink(path.c_str());  // ours, and only part of a header
+        std::error_code error;
+        FileHandle file = FileHandle::open(path, FileHandle::Mode::CreateNew, error);
+        if (!file.is_open()) return error == std::errc::file_exists;
+        std::uint64_t written = 0;
+        if (!file.write_all(header_row(), written, error) || !file.close(error)) {
+            file.close();
+            remove_file(path);  // ours, and only part of a header
             return false;
         }
         return true;
@@ -147,19 +116,20 @@ LocalDateTime log_cutoff(std::time_t now) {
 
 PruneResult prune_log_file(const std::filesystem::path& path, const LocalDateTime& cutoff) {
     PruneResult result;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error_number = errno;
-        result.outcome = error_number == ENOENT ? PruneOutcome::Missing : PruneOutcome::Unreadable;
-        result.error = file_error_text("read", path, error_number);
+    std::error_code open_error;
+    FileHandle file = FileHandle::open(path, FileHandle::Mode::Read, open_error);
+    if (!file.is_open()) {
+        result.outcome = open_error == std::errc::no_such_file_or_directory
+                             ? PruneOutcome::Missing
+                             : PruneOutcome::Unreadable;
+        result.error = file_error_text("read", path, open_error);
         return result;
     }
-    FdCloser closer(fd);
-    CsvReader reader(fd_source(fd));
+    CsvReader reader(file_source(file));
 
     const auto unreadable = [&](PruneResult& r) {
         r.outcome = PruneOutcome::Unreadable;
-        r.error = "Cannot read " + path.string() + ": " + reader.failure_text();
+        r.error = "Cannot read " + path_text(path) + ": " + reader.failure_text();
         r.kept = 0;
         r.dropped = 0;
         return r;
@@ -207,7 +177,7 @@ PruneResult prune_log_file(const std::filesystem::path& path, const LocalDateTim
             return unreadable(result);
         }
         writer.write(batch);
-        closer.close();
+        file.close();  // Windows cannot replace a file that is still open without sharing
         writer.commit();
         result.outcome = PruneOutcome::Rewritten;
     } catch (const FileError& error) {

@@ -1,16 +1,12 @@
 #include "app/settings_file.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
 
 #include "app/atomic_file.h"
+#include "app/file_system.h"
 
 namespace tidewell {
 
@@ -75,41 +71,38 @@ Json to_json(const SettingValue& value) {
 
 // Reads at most kMaxSettingsFileBytes; nothing (with the reason) for anything else.
 std::optional<std::string> read_capped(const std::filesystem::path& path, std::string& error) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        error = file_error_text("read", path, errno);
+    std::error_code failure;
+    FileHandle file = FileHandle::open(path, FileHandle::Mode::Read, failure);
+    if (!file.is_open()) {
+        error = file_error_text("read", path, failure);
         return std::nullopt;
     }
-    std::string text;
-    bool ok = true;
-    struct stat state {};
-    if (::fstat(fd, &state) != 0) {
-        error = file_error_text("read", path, errno);
-        ok = false;
-    } else if (!S_ISREG(state.st_mode)) {
-        error = "Cannot read " + path.string() + ": not a regular file";
-        ok = false;
+    const auto state = file.info(failure);
+    if (!state) {
+        error = file_error_text("read", path, failure);
+        return std::nullopt;
+    }
+    if (!state->regular) {
+        error = "Cannot read " + path_text(path) + ": not a regular file";
+        return std::nullopt;
     }
     // The size is checked while reading too: the file may grow, or lie about its size.
+    std::string text;
     char chunk[16384];
-    while (ok) {
-        const ssize_t got = ::read(fd, chunk, sizeof chunk);
+    for (;;) {
+        const std::ptrdiff_t got = file.read(chunk, sizeof chunk, failure);
         if (got < 0) {
-            if (errno == EINTR) continue;
-            error = file_error_text("read", path, errno);
-            ok = false;
-        } else if (got == 0) {
-            break;
-        } else if (text.size() + static_cast<std::size_t>(got) > kMaxSettingsFileBytes) {
-            error = "Cannot read " + path.string() + ": larger than " +
-                    std::to_string(kMaxSettingsFileBytes) + " bytes";
-            ok = false;
-        } else {
-            text.append(chunk, static_cast<std::size_t>(got));
+            error = file_error_text("read", path, failure);
+            return std::nullopt;
         }
+        if (got == 0) break;
+        if (text.size() + static_cast<std::size_t>(got) > kMaxSettingsFileBytes) {
+            error = "Cannot read " + path_text(path) + ": larger than " +
+                    std::to_string(kMaxSettingsFileBytes) + " bytes";
+            return std::nullopt;
+        }
+        text.append(chunk, static_cast<std::size_t>(got));
     }
-    ::close(fd);
-    if (!ok) return std::nullopt;
     return text;
 }
 
@@ -153,7 +146,7 @@ LoadedSettings load_settings(const std::filesystem::path& program_dir,
     const auto beside = program_dir / SETTINGS_FILE_NAME;
 
     std::optional<std::string> text;
-    std::string source_name = beside.string();
+    std::string source_name = path_text(beside);
     if (path_exists(beside)) {
         text = read_capped(beside, loaded.error);
         loaded.source = SettingsSource::ProgramFolder;

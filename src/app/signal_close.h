@@ -1,13 +1,13 @@
 // SIGINT and SIGTERM close the window the same way its title-bar button does, so the
 // settings are saved, the link is closed and the closing log lines are written. The signal
 // handler only writes one byte to a pipe; the UI thread reads it and does the closing.
+// On Windows the same is done for the console's Ctrl+C, Ctrl+Break and close events
+// (signal_close_win32.cpp): the handler sets an event the UI thread waits on.
 #pragma once
 
 #include <QObject>
 #include <QPointer>
 #include <QWidget>
-
-class QSocketNotifier;
 
 namespace tidewell {
 
@@ -29,10 +29,11 @@ class SignalClose : public QObject {
     bool installed() const { return _notifier != nullptr; }
 
   private:
-    void _on_signal_byte();
+    // UI thread: answers open dialogs with their cancel choice and closes the window.
+    void _close_window();
 
     QPointer<QWidget> _window;
-    QSocketNotifier* _notifier = nullptr;
+    QObject* _notifier = nullptr;  // wakes the UI thread when a request has arrived
 };
 
 }  // namespace tidewell

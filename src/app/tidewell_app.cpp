@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 
+#include "app/app_identity.h"
 #include "app/equal_columns.h"
 #include "app/panels.h"
 #include "app/style.h"
@@ -34,7 +35,7 @@ namespace tidewell {
 AppEnvironment AppEnvironment::real(const QString& data_dir) {
     AppEnvironment env;
     env.data_dir = data_dir;
-    env.port_opener = open_termios_port;
+    env.port_opener = open_system_port;
     env.clock = steady_clock();
     env.dialogs = std::make_shared<MessageBoxDialogs>();
     env.list_ports = [] {
@@ -55,7 +56,7 @@ AppEnvironment AppEnvironment::real(const QString& data_dir) {
 TidewellApp::TidewellApp(AppEnvironment env, QWidget* parent)
     : QMainWindow(parent), _env(std::move(env)), _poster(this), _timers(this) {
     register_window_resources();
-    // Windows only: the explicit application ID groups the taskbar icon; nothing to do here.
+    set_app_user_model_id(WINDOWS_APP_ID);  // Windows only; elsewhere nothing happens
     setWindowTitle(QString::fromUtf8(APP_TITLE));
     if (QFile::exists(":/FTDX10.ico")) {
         const QIcon icon(":/FTDX10.ico");

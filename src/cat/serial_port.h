@@ -1,6 +1,6 @@
 // The serial seam: what the CAT link needs from a port, and nothing more. The real port
-// is POSIX termios; tests use a pseudo-terminal or an in-process port wired to the
-// simulated radio.
+// is POSIX termios or the Windows comm API, one source file each, chosen by the build;
+// tests use a pseudo-terminal or an in-process port wired to the simulated radio.
 #pragma once
 
 #include <functional>
@@ -35,7 +35,9 @@ public:
 // Throws SerialError (with the system's wording) when it cannot.
 using PortOpener = std::function<std::unique_ptr<SerialPort>(const std::string& name, int baud)>;
 
-// The POSIX termios implementation.
-std::unique_ptr<SerialPort> open_termios_port(const std::string& name, int baud);
+// The system's own serial port (a PortOpener): termios on POSIX, where any tty device
+// name is taken, and the comm API on Windows, where the name is a COM port ("COM3",
+// "COM12", or the device form "\\.\COM12").
+std::unique_ptr<SerialPort> open_system_port(const std::string& name, int baud);
 
 }  // namespace tidewell

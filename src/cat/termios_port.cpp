@@ -15,7 +15,7 @@
 #include <string>
 
 #include "cat/errors.h"
-#include "cat/serial_port.h"
+#include "cat/termios_port.h"
 
 namespace tidewell {
 
@@ -224,6 +224,10 @@ class TermiosPort : public SerialPort {
 
 std::unique_ptr<SerialPort> open_termios_port(const std::string& name, int baud) {
     return std::make_unique<TermiosPort>(name, baud);
+}
+
+std::unique_ptr<SerialPort> open_system_port(const std::string& name, int baud) {
+    return open_termios_port(name, baud);
 }
 
 }  // namespace tidewell

@@ -44,7 +44,7 @@ std::string clean_reply(const std::string& raw) {
 
 }  // namespace
 
-YaesuCAT::YaesuCAT() : YaesuCAT(open_termios_port, steady_clock()) {}
+YaesuCAT::YaesuCAT() : YaesuCAT(open_system_port, steady_clock()) {}
 
 YaesuCAT::YaesuCAT(PortOpener opener, std::shared_ptr<Clock> clock)
     : _opener(std::move(opener)), _clock(std::move(clock)) {}

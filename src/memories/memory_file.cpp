@@ -160,10 +160,10 @@ std::vector<std::string> MemoryStore::load(const std::filesystem::path& file,
     const bool beside = std::filesystem::exists(file, exists_error);
     if (!beside && !package_copy) {
         lines.push_back("No rig_memories.json found \u2014 starting with empty memories.");
-        lines.push_back("Expected at: " + file.string());
+        lines.push_back("Expected at: " + path_text(file));
         return lines;
     }
-    const std::string source = beside ? file.string() : package_copy->source_name;
+    const std::string source = beside ? path_text(file) : package_copy->source_name;
     try {
         std::string text;
         if (beside) {

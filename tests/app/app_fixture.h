@@ -29,6 +29,7 @@
 #include "cat/clock.h"
 #include "cat/errors.h"
 #include "cat/serial_port.h"
+#include "cat/termios_port.h"
 #include "dsp/panel/audio_backend.h"
 #include "sim/sim_port.h"
 #include "sim/sim_radio.h"

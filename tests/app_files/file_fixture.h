@@ -2,15 +2,13 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -38,17 +36,16 @@ inline std::vector<std::string> names_in(const fs::path& folder) {
     return names;
 }
 
-// Permission bits do not stop root, who runs these tests in CI.
-inline bool permissions_apply() {
-    return ::geteuid() != 0;
-}
-
 class TempFolder : public ::testing::Test {
   protected:
     void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tidewell-files-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        std::random_device random;
+        for (int attempt = 0; attempt < 100 && dir.empty(); ++attempt) {
+            auto candidate =
+                fs::temp_directory_path() / ("tidewell-files-" + std::to_string(random()));
+            if (fs::create_directory(candidate)) dir = candidate;
+        }
+        ASSERT_FALSE(dir.empty()) << "no fresh temporary folder";
     }
     void TearDown() override {
         std::error_code ignored;
@@ -60,29 +57,6 @@ class TempFolder : public ::testing::Test {
     }
 
     fs::path dir;
-};
-
-// Makes every write beyond `bytes` fail with EFBIG, as a full disk would; works for root
-// too. The signal the kernel raises for it is ignored while the limit holds.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &_saved);
-        _old_handler = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = _saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &_saved);
-        ::signal(SIGXFSZ, _old_handler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit _saved{};
-    sighandler_t _old_handler{};
 };
 
 }  // namespace tidewell::testing

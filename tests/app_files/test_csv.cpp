@@ -18,7 +18,8 @@ using Rows = std::vector<std::vector<std::string>>;
 // and UTF-8 characters straddle the reader's refills.
 CsvReader::Source string_source(std::string text, std::size_t piece) {
     auto offset = std::make_shared<std::size_t>(0);
-    return [text = std::move(text), piece, offset](char* buffer, std::size_t capacity) {
+    return [text = std::move(text), piece, offset](char* buffer, std::size_t capacity,
+                                                   std::error_code&) {
         const std::size_t n = std::min({piece, capacity, text.size() - *offset});
         std::memcpy(buffer, text.data() + *offset, n);
         *offset += n;
@@ -194,13 +195,14 @@ TEST(CsvRead, RowLongerThanTheLimitIsAnError) {
 }
 
 TEST(CsvRead, ReadErrorIsReportedWithItsReason) {
-    CsvReader reader([](char*, std::size_t) -> std::ptrdiff_t {
-        errno = EIO;
+    const auto io_error = std::make_error_code(std::errc::io_error);
+    CsvReader reader([&](char*, std::size_t, std::error_code& error) -> std::ptrdiff_t {
+        error = io_error;
         return -1;
     });
     EXPECT_EQ(reader.next(), CsvReader::Status::Error);
     EXPECT_EQ(reader.failure(), CsvReader::Failure::ReadFailed);
-    EXPECT_EQ(reader.failure_text(), "read failed: Input/output error");
+    EXPECT_EQ(reader.failure_text(), "read failed: " + io_error.message());
     EXPECT_EQ(reader.next(), CsvReader::Status::Error) << "a failed reader stays failed";
 }
 

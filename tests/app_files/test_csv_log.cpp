@@ -1,6 +1,3 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cstdlib>
 #include <ctime>
 #include <optional>
@@ -10,6 +7,7 @@
 #include "app/csv_log.h"
 #include "app/log_time.h"
 #include "file_fixture.h"
+#include "support/environment.h"
 
 namespace tidewell::testing {
 namespace {
@@ -47,16 +45,16 @@ class LocalTimeInUtc : public TempFolder {
         TempFolder::SetUp();
         const char* tz = std::getenv("TZ");
         _saved_tz = tz != nullptr ? std::optional<std::string>(tz) : std::nullopt;
-        ::setenv("TZ", "UTC0", 1);
-        ::tzset();
+        set_environment_variable("TZ", "UTC0");
+        reread_time_zone();
     }
     void TearDown() override {
         if (_saved_tz) {
-            ::setenv("TZ", _saved_tz->c_str(), 1);
+            set_environment_variable("TZ", _saved_tz->c_str());
         } else {
-            ::unsetenv("TZ");
+            unset_environment_variable("TZ");
         }
-        ::tzset();
+        reread_time_zone();
         TempFolder::TearDown();
     }
 
@@ -138,27 +136,6 @@ TEST_F(LogFile, MessagesAreQuotedAndKeptValidUtf8) {
                                     "2024-05-01 10:00:00,ERROR,\"Error: Unexpected reply: "
                                     "\"\"FA;\"\", then\r\nmore\"\r\n"
                                     "2024-05-01 10:00:01,CAT,raw \xEF\xBF\xBD byte\r\n");
-}
-
-TEST_F(LogFile, AppendFailuresDropTheRowQuietly) {
-    write_bytes(dir / "plain", "x");
-    EXPECT_FALSE(append_log_row(dir / "plain" / "rig_log.csv", "t", "INFO", "m"));
-
-    // A disk that fills up in the middle of a row: the half row is taken back, so the file
-    // stays readable.
-    const auto path = dir / "rig_log.csv";
-    write_bytes(path, kHeader);
-    {
-        FileSizeLimit limit(kHeader.size() + 10);
-        EXPECT_FALSE(append_log_row(path, "2024-05-01 10:00:00", "INFO", "a, \"quoted\" message"));
-    }
-    EXPECT_EQ(read_bytes(path), kHeader);
-
-    if (!permissions_apply()) GTEST_SKIP() << "running as root: permission bits are not enforced";
-    const auto locked = dir / "locked";
-    fs::create_directory(locked);
-    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    EXPECT_FALSE(append_log_row(locked / "rig_log.csv", "t", "INFO", "m"));
 }
 
 TEST_F(LogFile, EnsureCreatesOnlyAMissingFile) {
@@ -243,12 +220,12 @@ TEST_F(Prune, AMessageWithCommaQuoteAndLineBreakSurvivesUnchanged) {
     append_csv_row(expected, {"2024-05-03 10:00:00", "DSP", "ünïcode — fine"});
     EXPECT_EQ(read_bytes(path()), expected);
 
-    const int fd = ::open(path().c_str(), O_RDONLY);
-    CsvReader reader(fd_source(fd));
+    std::error_code error;
+    FileHandle file = FileHandle::open(path(), FileHandle::Mode::Read, error);
+    CsvReader reader(file_source(file));
     ASSERT_EQ(reader.next(), CsvReader::Status::Row);
     ASSERT_EQ(reader.next(), CsvReader::Status::Row);
     EXPECT_EQ(reader.fields()[2], message);
-    ::close(fd);
 }
 
 TEST_F(Prune, HeaderRowCases) {
@@ -306,22 +283,6 @@ TEST_F(Prune, FilesItCannotReadAreLeftByteForByte) {
 TEST_F(Prune, MissingFileStaysMissing) {
     EXPECT_EQ(prune_log_file(path(), kCutoff).outcome, PruneOutcome::Missing);
     EXPECT_FALSE(fs::exists(path()));
-}
-
-TEST_F(Prune, AFailedRewriteLosesNothing) {
-    std::string content = kHeader;
-    for (int i = 0; i < 2000; ++i)
-        content += "2024-05-02 00:00:00,INFO,row " + std::to_string(i) + "\r\n";
-    write_bytes(path(), content);
-    PruneResult result;
-    {
-        FileSizeLimit limit(1000);  // the new file cannot grow past 1000 bytes
-        result = prune_log_file(path(), kCutoff);
-    }
-    EXPECT_EQ(result.outcome, PruneOutcome::WriteFailed);
-    EXPECT_NE(result.error.find("File too large"), std::string::npos) << result.error;
-    EXPECT_EQ(read_bytes(path()), content);
-    EXPECT_EQ(names_in(dir), std::vector<std::string>{"rig_log.csv"});
 }
 
 }  // namespace

@@ -230,24 +230,5 @@ TEST_F(Settings, SavingRefusesValuesOfTheWrongKindAndFixesHarmlessOnes) {
     EXPECT_THROW(settings_file_text(values), std::invalid_argument);
 }
 
-TEST_F(Settings, AFailedSaveKeepsTheOldFileAndSaysWhy) {
-    write_bytes(dir / "plain", "x");
-    try {
-        save_settings(dir / "plain", default_settings());
-        FAIL() << "expected FileError";
-    } catch (const FileError& error) {
-        EXPECT_NE(std::string(error.what()).find("Not a directory"), std::string::npos)
-            << error.what();
-    }
-
-    write_bytes(file(), R"({"port": "COM3"})");
-    {
-        FileSizeLimit limit(100);
-        EXPECT_THROW(save_settings(dir, default_settings()), FileError);
-    }
-    EXPECT_EQ(read_bytes(file()), R"({"port": "COM3"})");
-    EXPECT_EQ(names_in(dir), (std::vector<std::string>{"Tidewell_Settings.json", "plain"}));
-}
-
 }  // namespace
 }  // namespace tidewell::testing

@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "cat/errors.h"
-#include "cat/serial_port.h"
+#include "cat/termios_port.h"
 #include "cat/yaesu_cat.h"
 
 namespace tidewell::testing {

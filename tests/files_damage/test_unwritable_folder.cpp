@@ -124,7 +124,7 @@ const Kind kKinds[] = {
 // Every row in `text` is a whole row of three fields with a time stamp.
 ::testing::AssertionResult whole_rows(const std::string& text) {
     std::size_t at = 0;
-    CsvReader reader([&](char* buffer, std::size_t capacity) {
+    CsvReader reader([&](char* buffer, std::size_t capacity, std::error_code&) {
         const std::size_t n = std::min(capacity, text.size() - at);
         std::memcpy(buffer, text.data() + at, n);
         at += n;
