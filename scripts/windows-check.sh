@@ -55,10 +55,16 @@ cp -r /usr/share/cmake/nlohmann_json "$deps/share/cmake/"
 # --- Wine ----------------------------------------------------------------------------------
 step "wine prefix"
 export WINEPREFIX="$out/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+wineserver=/usr/lib/wine/wineserver
+# Started first and on its own, so what it prints (an object dump when a pulled cable
+# sends it SIGHUP) goes to a log instead of into this output.
+"$wineserver" -k 2>/dev/null || true
+"$wineserver" -p >"$out/wineserver.log" 2>&1
+cleanup_wine() { "$wineserver" -k 2>/dev/null || true; }
+trap cleanup_wine EXIT
 if [ ! -f "$WINEPREFIX/system.reg" ]; then
   "$wine" wineboot --init >/dev/null 2>&1 || true
 fi
-cleanup_wine() { /usr/lib/wine/wineserver -k 2>/dev/null || true; }
 
 # --- The core and its tests, built for Windows and run under Wine --------------------------
 step "cross build"
