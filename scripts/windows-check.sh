@@ -62,9 +62,9 @@ wineserver=/usr/lib/wine/wineserver
 "$wineserver" -p >"$out/wineserver.log" 2>&1
 cleanup_wine() { "$wineserver" -k 2>/dev/null || true; }
 trap cleanup_wine EXIT
-if [ ! -f "$WINEPREFIX/system.reg" ]; then
-  "$wine" wineboot --init >/dev/null 2>&1 || true
-fi
+# wineboot creates the prefix the first time and starts Wine's own background processes;
+# started here, they do not hold on to the output pipe of the first test program.
+"$wine" wineboot --init >/dev/null 2>&1 || true
 
 # --- The core and its tests, built for Windows and run under Wine --------------------------
 step "cross build"
