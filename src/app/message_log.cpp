@@ -5,16 +5,13 @@
 #include <ctime>
 
 #include "app/csv_log.h"
+#include "app/qt_path.h"
 #include "app/tidewell_app.h"
 
 namespace tidewell {
 
-namespace {
-std::filesystem::path to_path(const QString& path) { return std::filesystem::path(path.toStdString()); }
-}  // namespace
-
 void TidewellApp::_init_log_file() {
-    const auto path = to_path(log_file_path());
+    const auto path = to_fs_path(log_file_path());
     if (!ensure_log_file(path)) return;  // no file and none could be made: nothing to prune
     const auto now = static_cast<std::time_t>(wall_time());
     prune_log_file(path, log_cutoff(now));
@@ -28,7 +25,7 @@ void TidewellApp::_log(const std::string& message, const std::string& event) {
         log_queue.push_back(QString::fromStdString(screen_line(now, message)));
     }
     _ensure_data_dir();
-    append_log_row(to_path(log_file_path()), format_local_timestamp(now), tag, message);
+    append_log_row(to_fs_path(log_file_path()), format_local_timestamp(now), tag, message);
 }
 
 void TidewellApp::_drain_log_queue() {

@@ -3,6 +3,7 @@
 #include <QFile>
 #include <variant>
 
+#include "app/qt_path.h"
 #include "app/settings_file.h"
 #include "app/tidewell_app.h"
 #include "radio/radio_tables.h"
@@ -97,7 +98,7 @@ void TidewellApp::_load_settings() {
     _ensure_data_dir();
     const std::optional<std::string> package_copy = package_settings_copy();
     const LoadedSettings loaded =
-        load_settings(std::filesystem::path(_env.data_dir.toStdString()),
+        load_settings(to_fs_path(_env.data_dir),
                       package_copy ? std::optional<std::string_view>(*package_copy) : std::nullopt);
     const SettingsValues values = resolve_settings(loaded);
     for (const auto& [key, ref] : settings_bindings(_vars)) {
@@ -111,7 +112,7 @@ void TidewellApp::_save_settings() {
     _ensure_data_dir();
     SettingsValues values;
     for (const auto& [key, ref] : settings_bindings(_vars)) values.emplace(key, current(ref));
-    save_settings(std::filesystem::path(_env.data_dir.toStdString()), values);
+    save_settings(to_fs_path(_env.data_dir), values);
 }
 
 void TidewellApp::_set_defaults() {

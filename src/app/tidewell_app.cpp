@@ -21,6 +21,7 @@
 #include "app/app_identity.h"
 #include "app/equal_columns.h"
 #include "app/panels.h"
+#include "app/qt_path.h"
 #include "app/style.h"
 #include "app/window_geometry.h"
 #include "dsp/panel/portaudio_backend.h"
@@ -185,7 +186,7 @@ void TidewellApp::_build_ui() {
     setCentralWidget(_scroll);
 
     _build_live_panel();                    // left 0
-    _panels = build_column_panels(*this, _env.data_dir.toStdString());   // left 1-4, right 0-4
+    _panels = build_column_panels(*this, to_fs_path(_env.data_dir));   // left 1-4, right 0-4
     _build_tx_timeout_panel();              // right 5
     _build_log_section();         // right 6
     _build_dsp_audio_panel();     // never placed
