@@ -92,6 +92,7 @@ TidewellApp::TidewellApp(AppEnvironment env, QWidget* parent)
     _timers.after(700, [this] { _refresh_after_startup(); });
     _drain_after_id = _timers.after(100, [this] { _drain_log_queue(); });
 
+    if (!_env.data_dir_note.empty()) _log(_env.data_dir_note);
     _log("Log file: " + log_file_path().toStdString());
     _log("Settings: " + settings_file_path().toStdString());
     _log("Memories: " + memory_file_path().toStdString());

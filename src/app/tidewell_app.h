@@ -51,6 +51,9 @@ class DspAudioPanel;
 // fakes (the simulated radio, a virtual clock, recorded dialogs, a fixed port list).
 struct AppEnvironment {
     QString data_dir;  // the folder of all data files
+    // Logged at start-up before the files' paths when the data folder is not the obvious
+    // one (it then says where the files are kept and why); nothing when empty.
+    std::string data_dir_note;
     PortOpener port_opener;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<Dialogs> dialogs;

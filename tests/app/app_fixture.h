@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QCoreApplication>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QPlainTextEdit>
@@ -219,6 +220,11 @@ struct AppOptions {
     std::vector<std::string> absent_ports;
     // Port names the system refuses to open for this user (permission denied).
     std::vector<std::string> denied_ports;
+    // The data folder, relative to the test's temporary folder (the temporary folder
+    // itself when empty); it need not exist yet.
+    QString data_subfolder;
+    // What the window is told about its data folder at start-up.
+    std::string data_dir_note;
     // Written as Tidewell_Settings.json before the window starts (none when empty).
     std::string settings_json;
     // How much faster than real time the clock runs.
@@ -236,6 +242,11 @@ struct AppOptions {
     }
     AppOptions& with_denied_ports(std::vector<std::string> names) {
         denied_ports = std::move(names);
+        return *this;
+    }
+    AppOptions& with_data_folder(QString subfolder, std::string note) {
+        data_subfolder = std::move(subfolder);
+        data_dir_note = std::move(note);
         return *this;
     }
     AppOptions& with_settings(std::string json) {
@@ -274,7 +285,8 @@ class AppHarness {
     // Builds the window; its start-up timers run once the test pumps events.
     TidewellApp& start() {
         AppEnvironment env;
-        env.data_dir = _dir.path();
+        env.data_dir = data_dir();
+        env.data_dir_note = _options.data_dir_note;
         env.port_opener = [opener = sim_port_opener(_radio, _clock, _options.absent_ports),
                            denied = _options.denied_ports](const std::string& name, int baud) {
             if (std::find(denied.begin(), denied.end(), name) != denied.end())
@@ -339,9 +351,11 @@ class AppHarness {
     SimRadio& radio() { return *_radio; }
     RecordingDialogs& dialogs() { return *_dialogs; }
     ScaledClock& clock() { return *_clock; }
-    QString data_dir() const { return _dir.path(); }
-    QString settings_path() const { return _dir.filePath("Tidewell_Settings.json"); }
-    QString log_path() const { return _dir.filePath("rig_log.csv"); }
+    QString data_dir() const {
+        return _options.data_subfolder.isEmpty() ? _dir.path() : _dir.filePath(_options.data_subfolder);
+    }
+    QString settings_path() const { return QDir(data_dir()).filePath("Tidewell_Settings.json"); }
+    QString log_path() const { return QDir(data_dir()).filePath("rig_log.csv"); }
     // Moves the wall clock (rate limits, peak holds) without touching the steady one.
     void shift_wall_time(double seconds) { _wall_shift = _wall_shift.load() + seconds; }
 
