@@ -59,6 +59,9 @@ wineserver=/usr/lib/wine/wineserver
 # Started first and on its own, so what it prints (an object dump when a pulled cable
 # sends it SIGHUP) goes to a log instead of into this output.
 "$wineserver" -k 2>/dev/null || true
+# The server runs inside the prefix folder, so that folder must exist before it starts;
+# wineboot fills an empty one.
+mkdir -p "$WINEPREFIX"
 "$wineserver" -p >"$out/wineserver.log" 2>&1
 cleanup_wine() { "$wineserver" -k 2>/dev/null || true; }
 trap cleanup_wine EXIT
