@@ -11,15 +11,13 @@
 #include <QPlainTextEdit>
 #include <QScreen>
 #include <QScrollArea>
-#include <QScrollBar>
 #include <QSerialPortInfo>
 #include <QTimer>
-#include <QWheelEvent>
 #include <chrono>
-#include <cmath>
 
 #include "app/app_identity.h"
 #include "app/equal_columns.h"
+#include "app/page_wheel.h"
 #include "app/panels.h"
 #include "app/qt_path.h"
 #include "app/style.h"
@@ -192,7 +190,7 @@ void TidewellApp::_build_ui() {
     _build_log_section();         // right 6
     _build_dsp_audio_panel();     // never placed
 
-    qApp->installEventFilter(this);
+    _page_wheel = std::make_unique<PageWheel>(this, _scroll);
 }
 
 void TidewellApp::_build_log_section() {
@@ -213,31 +211,6 @@ void TidewellApp::_build_log_section() {
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(0, 1);
     place_section(Column::Right, 6, section, false);
-}
-
-bool TidewellApp::eventFilter(QObject* watched, QEvent* event) {
-    // The mouse wheel scrolls the page wherever the pointer is, on top of whatever the
-    // widget under it does with the wheel.
-    if (event->type() == QEvent::Wheel && _scroll && !_shut_down) {
-        auto* widget = qobject_cast<QWidget*>(watched);
-        if (widget && widget->window() == this && widget->isWidgetType()) {
-            auto* wheel = static_cast<QWheelEvent*>(event);
-            // Qt delivers one wheel event to the widget and again to each parent that
-            // ignores it; act only on the first delivery.
-            if (wheel->spontaneous()) {
-                const int delta = wheel->angleDelta().y();
-                const int steps = static_cast<int>(std::trunc(-delta / 120.0));
-                if (steps != 0) {
-                    QScrollBar* bar = _scroll->verticalScrollBar();
-                    const int step = std::max(1, _scroll->viewport()->height() / 10);
-                    bar->setValue(bar->value() + steps * step);
-                }
-            }
-            // The scroll area itself would scroll a second time; keep only ours.
-            if (watched == _scroll->viewport()) return true;
-        }
-    }
-    return QMainWindow::eventFilter(watched, event);
 }
 
 void TidewellApp::closeEvent(QCloseEvent* event) {
@@ -273,7 +246,7 @@ void TidewellApp::_on_close() {
     // 7: nothing posted from now on reaches the window.
     _poster.close();
     _timers.cancel_all();
-    qApp->removeEventFilter(this);
+    _page_wheel.reset();
 }
 
 }  // namespace tidewell

@@ -39,6 +39,7 @@ class QCloseEvent;
 namespace tidewell {
 
 class DiagLog;
+class PageWheel;
 
 inline constexpr const char* APP_TITLE = "Yaesu FTDX-10 Tidewell Version 1";
 inline constexpr const char* WINDOWS_APP_ID = "quarnel.FTDX10.Tidewell.Version1";
@@ -185,7 +186,6 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void _build_vars();
@@ -217,6 +217,7 @@ private:
 
     // Widgets of the frame.
     QScrollArea* _scroll = nullptr;
+    std::unique_ptr<PageWheel> _page_wheel;
     QWidget* _frame = nullptr;
     QGridLayout* _left_column = nullptr;
     QGridLayout* _right_column = nullptr;
