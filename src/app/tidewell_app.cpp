@@ -205,6 +205,10 @@ void TidewellApp::_build_log_section() {
     _log_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     _log_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     _log_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // A program left running (a retry loop logging every 5 s) must not grow without end;
+    // the log file keeps every line. The text always ends with a line feed, which leaves
+    // one empty block after the last line.
+    _log_text->setMaximumBlockCount(SCREEN_LOG_LINES + 1);
     const int line_height = _log_text->fontMetrics().lineSpacing();
     _log_text->setMinimumHeight(line_height * 10 + 12);
     grid->addWidget(_log_text, 1, 0);

@@ -89,6 +89,8 @@ public:
     static constexpr double POLL_PAUSE_S = 0.8;
     static constexpr double SM_POLL_PAUSE_S = 0.15;
     static constexpr double READOUT_RETRY_PAUSE_S = 0.2;
+    // Lines the on-screen log keeps; older ones leave the screen (never the log file).
+    static constexpr int SCREEN_LOG_LINES = 5000;
 
     explicit TidewellApp(AppEnvironment env, QWidget* parent = nullptr);
     ~TidewellApp() override;
