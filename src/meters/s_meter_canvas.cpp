@@ -20,6 +20,11 @@ const QColor TICKS_BG("#d6dde8");
 const QColor TICK_S(colors::LABEL_TEXT);  // #1a2540
 const QColor TICK_DB("#c62828");
 
+// Blank rows between the end of a tick line and the top of its label.
+constexpr int TICK_TEXT_GAP = 2;
+// Every label the scale shows, for the tallest ink among them.
+constexpr const char* TALLEST_LABELS = "S0123456789+";
+
 }  // namespace
 
 SMeterBar::SMeterBar(QWidget* parent) : QWidget(parent) {
@@ -64,7 +69,7 @@ void SMeterBar::paintEvent(QPaintEvent* event) {
 
 SMeterTicks::SMeterTicks(QWidget* parent) : QWidget(parent), _font(ui_font_family(), 7) {
     setObjectName("sm_tick_canvas");
-    setFixedHeight(HEIGHT);
+    setFixedHeight(strip_height(_font));
     setMinimumWidth(1);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFocusPolicy(Qt::NoFocus);
@@ -76,6 +81,16 @@ void SMeterTicks::resizeEvent(QResizeEvent* event) {
     _draw_sm_ticks();
 }
 
+int SMeterTicks::strip_height(const QFont& font) {
+    // The labels are capitals, digits and "+": nothing hangs below the baseline, so
+    // they stand with their ink on the bottom row, and the strip only has to be tall
+    // enough for a half-height line, a gap and the tallest ink.
+    const int ink = QFontMetrics(font).tightBoundingRect(QString::fromLatin1(TALLEST_LABELS)).height();
+    int h = MIN_HEIGHT;
+    while (h / 2 + TICK_TEXT_GAP >= h - ink) ++h;
+    return h;
+}
+
 void SMeterTicks::_draw_sm_ticks() {
     const int h = std::max(1, height());
     const QFontMetrics metrics(_font);
@@ -85,14 +100,11 @@ void SMeterTicks::_draw_sm_ticks() {
         Mark mark;
         mark.text = QString::fromStdString(tick.text);
         mark.colour = tick.above_s9 ? TICK_DB : TICK_S;
-        // The text hangs from the bottom edge, centred on the tick.
-        const int baseline = h - 1 - metrics.descent();
-        mark.text_at = QPoint(tick.x - metrics.horizontalAdvance(mark.text) / 2, baseline);
-        // The line reaches down to half the height, but stops short of the text: on a
-        // 14-pixel strip the two would meet and the line would strike through "S5".
-        const int ink_top = baseline + metrics.tightBoundingRect(mark.text).top();
-        const int bottom = std::max(1, std::min(h / 2, ink_top - 2));
-        mark.line = QLine(tick.x, 0, tick.x, bottom);
+        // The text's ink stands on the bottom row, centred on the tick.
+        const QRect ink = metrics.tightBoundingRect(mark.text);
+        mark.text_at = QPoint(tick.x - ink.left() - ink.width() / 2, h - 1 - ink.bottom());
+        mark.ink = ink.translated(mark.text_at);
+        mark.line = QLine(tick.x, 0, tick.x, h / 2);
         _marks.push_back(mark);
     }
     update();

@@ -51,11 +51,27 @@ class SMeterTicks : public QWidget {
     Q_OBJECT
 
   public:
-    static constexpr int HEIGHT = 14;
+    // The least height of the strip; a font whose labels would leave the tick lines as
+    // stubs makes it taller.
+    static constexpr int MIN_HEIGHT = 14;
+
+    // One mark as laid out for the current size, in widget coordinates.
+    struct Mark {
+        QLine line;
+        QPoint text_at;  // baseline start
+        QRect ink;       // where the text's pixels fall
+        QString text;
+        QColor colour;
+    };
 
     explicit SMeterTicks(QWidget* parent = nullptr);
 
     const std::vector<SmTick>& ticks() const { return _ticks; }
+    const std::vector<Mark>& marks() const { return _marks; }
+
+    // The strip height at which every tick line reaches half the strip and still stays
+    // clear of its label standing on the bottom edge.
+    static int strip_height(const QFont& font);
 
   protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -65,12 +81,6 @@ class SMeterTicks : public QWidget {
     // Lays the marks out for the current width; painting only draws what this left.
     void _draw_sm_ticks();
 
-    struct Mark {
-        QLine line;
-        QPoint text_at;  // baseline start
-        QString text;
-        QColor colour;
-    };
     std::vector<SmTick> _ticks;
     std::vector<Mark> _marks;
     QFont _font;

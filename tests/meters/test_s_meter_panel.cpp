@@ -4,6 +4,7 @@
 
 #include <QEvent>
 #include <QGroupBox>
+#include <QImage>
 #include <QLabel>
 #include <QPaintEvent>
 #include <QRegion>
@@ -64,7 +65,7 @@ TEST_F(SMeterPanelTest, StartsEmptyAtS0) {
     EXPECT_TRUE(panel->sm_canvas()->green_rect().isEmpty());
     EXPECT_TRUE(panel->sm_canvas()->red_rect().isEmpty());
     EXPECT_EQ(panel->sm_canvas()->height(), 28);
-    EXPECT_EQ(panel->sm_tick_canvas()->height(), 14);
+    EXPECT_GE(panel->sm_tick_canvas()->height(), SMeterTicks::MIN_HEIGHT);
     EXPECT_EQ(panel->sm_label()->font().pointSize(), 22);
     EXPECT_TRUE(panel->sm_label()->font().bold());
 }
@@ -138,6 +139,26 @@ TEST_F(SMeterPanelTest, ResizeRedrawsBarAndTicks) {
     ASSERT_EQ(ticks.size(), 15u);
     EXPECT_EQ(panel->sm_tick_canvas()->width(), w) << "the scale spans the bar";
     EXPECT_EQ(ticks[8].x, panel->sm_canvas()->green_rect().width()) << "S9 tick where red starts";
+}
+
+// Every tick line is drawn from the top to half the strip, in its colour, and its label
+// stands whole inside the strip, centred on the tick, below the line's end.
+TEST_F(SMeterPanelTest, TickLinesReachHalfTheStripAndClearTheirLabels) {
+    SMeterTicks* scale = panel->sm_tick_canvas();
+    const int h = scale->height();
+    const QImage pixels = scale->grab().toImage();
+    ASSERT_EQ(scale->marks().size(), 15u);
+    for (const auto& mark : scale->marks()) {
+        SCOPED_TRACE(mark.text.toStdString());
+        const int x = mark.line.x1();
+        EXPECT_EQ(mark.line, QLine(x, 0, x, h / 2));
+        for (int y = 0; y <= h / 2; ++y) {
+            ASSERT_EQ(pixels.pixelColor(x, y), mark.colour) << "row " << y;
+        }
+        EXPECT_GT(mark.ink.top(), h / 2 + 1);
+        EXPECT_LE(mark.ink.bottom(), h - 1);
+        EXPECT_LE(std::abs(mark.ink.center().x() - x), 1);
+    }
 }
 
 TEST_F(SMeterPanelTest, ReadingRepaintsOnlyTheChangedStripAndNeverRelaysOut) {
