@@ -29,7 +29,7 @@ AppEnvironment bench_environment(const QString& dir) {
     AppEnvironment env = AppEnvironment::real(dir);
     env.port_opener = sim_port_opener(std::make_shared<SimRadio>(), steady_clock());
     env.dialogs = std::make_shared<SilentDialogs>();
-    env.list_ports = [] { return std::vector<std::string>{}; };  // no auto-connect
+    env.list_ports = [] { return std::vector<SerialPortEntry>{}; };  // no auto-connect
     return env;
 }
 

@@ -56,15 +56,18 @@ std::string join(const std::vector<std::string>& names, const char* separator) {
 }  // namespace
 
 void TidewellApp::_refresh_ports() {
-    std::vector<std::string> ports;
+    std::vector<SerialPortEntry> ports;
     try {
-        if (_env.list_ports) ports = _env.list_ports();
+        if (_env.list_ports) ports = ordered_ports(_env.list_ports());
     } catch (const std::exception&) {
         ports.clear();  // no serial support or the listing failed: no choices
     }
+    std::vector<std::string> names;
+    for (const auto& port : ports) names.push_back(port.device);
     _set_port_choices(ports);
-    if (trimmed(_vars.port_var.get()).empty() && !ports.empty()) _vars.port_var.set(ports.front());
-    _log("Ports: " + (ports.empty() ? std::string("none found") : join(ports, ", ")));
+    // Without a stored port the best one is chosen: the radio's own when it is plugged in.
+    if (trimmed(_vars.port_var.get()).empty() && !names.empty()) _vars.port_var.set(names.front());
+    _log("Ports: " + (names.empty() ? std::string("none found") : join(names, ", ")));
 }
 
 void TidewellApp::_auto_connect_on_start() {

@@ -9,6 +9,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalBlocker>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "app/binding.h"
@@ -40,6 +41,19 @@ ElidedLabel* bound_label(QWidget* parent, Bound<std::string>& value, const char*
     return label;
 }
 
+// Port choices in the open list: "device — description".
+class PortItemDelegate : public QStyledItemDelegate {
+  public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+  protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QString description = index.data(PORT_DESCRIPTION_ROLE).toString();
+        if (!description.isEmpty()) option->text += QStringLiteral(" \u2014 ") + description;
+    }
+};
+
 QComboBox* read_only_combo(QWidget* parent, int chars) {
     auto* combo = new ElidingComboBox(parent, chars);
     combo->setEditable(false);
@@ -70,6 +84,7 @@ void TidewellApp::_build_live_panel() {
     grid->addWidget(caption(section, "COM Port:", 9, Qt::AlignRight), 0, 1);
     _port_combo = read_only_combo(section, 8);
     _port_combo->setObjectName("portCombo");
+    _port_combo->setItemDelegate(new PortItemDelegate(_port_combo));
     bind_combo(_port_combo, _vars.port_var);
     grid->addWidget(_port_combo, 0, 2);
 
@@ -144,13 +159,22 @@ void TidewellApp::_build_live_panel() {
     place_section(Column::Left, 0, section);
 }
 
-void TidewellApp::_set_port_choices(const std::vector<std::string>& ports) {
+void TidewellApp::_set_port_choices(const std::vector<SerialPortEntry>& ports) {
     if (!_port_combo) return;
     {
         // Filling the list must not pick a port by itself; the bound value decides.
         const QSignalBlocker block(_port_combo);
         _port_combo->clear();
-        for (const auto& name : ports) _port_combo->addItem(QString::fromStdString(name));
+        for (const auto& port : ports) {
+            // The item's text is the device name, the value stored; the open list also
+            // shows what the system calls the port.
+            _port_combo->addItem(QString::fromStdString(port.device));
+            if (port.description.empty()) continue;
+            const int row = _port_combo->count() - 1;
+            const QString description = QString::fromStdString(port.description);
+            _port_combo->setItemData(row, description, PORT_DESCRIPTION_ROLE);
+            _port_combo->setItemData(row, description, Qt::ToolTipRole);
+        }
         const QString wanted = QString::fromStdString(_vars.port_var.get());
         const int index = _port_combo->findText(wanted);
         _port_combo->setCurrentIndex(index);

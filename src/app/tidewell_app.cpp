@@ -38,11 +38,17 @@ AppEnvironment AppEnvironment::real(const QString& data_dir) {
     env.clock = steady_clock();
     env.dialogs = std::make_shared<MessageBoxDialogs>();
     env.list_ports = [] {
-        std::vector<std::string> names;
+        std::vector<SerialPortEntry> ports;
         for (const QSerialPortInfo& info : QSerialPortInfo::availablePorts()) {
-            names.push_back(info.systemLocation().toStdString());
+            SerialPortEntry port;
+            port.device = info.systemLocation().toStdString();
+            port.description = info.description().toStdString();
+            if (info.hasVendorIdentifier()) port.usb_vendor = info.vendorIdentifier();
+            if (info.hasProductIdentifier()) port.usb_product = info.productIdentifier();
+            if (port.usb_vendor) port.usb_interface = usb_interface_number(port.device);
+            ports.push_back(std::move(port));
         }
-        return names;
+        return ports;
     };
     env.audio = make_portaudio_backend();
     env.wall_time = [] {

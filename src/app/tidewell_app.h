@@ -25,6 +25,7 @@
 #include "app/ui_timers.h"
 #include "cat/clock.h"
 #include "cat/serial_port.h"
+#include "cat/serial_port_list.h"
 #include "cat/snapshot.h"
 #include "cat/yaesu_cat.h"
 
@@ -44,6 +45,8 @@ class PageWheel;
 inline constexpr const char* APP_TITLE = "Yaesu FTDX-10 Tidewell Version 1";
 inline constexpr const char* WINDOWS_APP_ID = "quarnel.FTDX10.Tidewell.Version1";
 inline constexpr const char* MEMORY_FILE_NAME = "rig_memories.json";
+// Item data of the port box: what the system calls the port.
+inline constexpr int PORT_DESCRIPTION_ROLE = Qt::UserRole + 1;
 
 class AudioBackend;
 class DspAudioPanel;
@@ -58,7 +61,8 @@ struct AppEnvironment {
     PortOpener port_opener;
     std::shared_ptr<Clock> clock;
     std::shared_ptr<Dialogs> dialogs;
-    std::function<std::vector<std::string>()> list_ports;
+    // The serial ports the system has, in its own order.
+    std::function<std::vector<SerialPortEntry>()> list_ports;
     std::function<double()> wall_time;  // seconds since the epoch
     // The sound layer of the DSP panel; empty when it is not available.
     std::shared_ptr<AudioBackend> audio;
@@ -198,7 +202,7 @@ private:
     void _build_tx_timeout_panel();
     void _build_live_panel();
     void _apply_geometry();
-    void _set_port_choices(const std::vector<std::string>& ports);
+    void _set_port_choices(const std::vector<SerialPortEntry>& ports);
     void _retire_pollers();
     void _post_from_run(const std::shared_ptr<PollerRun>& run, std::function<void()> closure);
     void _poll_loop(std::shared_ptr<PollerRun> run);
