@@ -123,7 +123,7 @@ int SoakRun::run() {
     env.port_opener = counting_opener(open_termios_port, _traffic);
     env.clock = _watch;
     env.dialogs = _dialogs;
-    env.list_ports = [port = link.toStdString()] { return std::vector<SerialPortEntry>{{port}}; };
+    env.list_ports = [port = link.toStdString()] { return std::vector<SerialPortEntry>{port_named(port)}; };
     env.wall_time = [] {
         using namespace std::chrono;
         return duration<double>(system_clock::now().time_since_epoch()).count();

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tidewell {
@@ -18,6 +19,13 @@ struct SerialPortEntry {
     std::optional<std::uint16_t> usb_product;
     std::optional<int> usb_interface;  // known where the platform tells it (Linux: sysfs)
 };
+
+// A port the system tells nothing about but its name.
+inline SerialPortEntry port_named(std::string device) {
+    SerialPortEntry port;
+    port.device = std::move(device);
+    return port;
+}
 
 // The FTDX-10's USB bridge: a CP2105 whose first interface is the Enhanced (CAT) port.
 inline constexpr std::uint16_t RADIO_USB_VENDOR = 0x10c4;

@@ -205,7 +205,7 @@ inline AppEnvironment real_port_environment(const QString& data_dir, const std::
     env.port_opener = open_termios_port;
     env.clock = steady_clock();
     env.dialogs = std::move(dialogs);
-    env.list_ports = [port] { return std::vector<SerialPortEntry>{{port}}; };
+    env.list_ports = [port] { return std::vector<SerialPortEntry>{port_named(port)}; };
     env.wall_time = [] {
         using namespace std::chrono;
         return duration<double>(system_clock::now().time_since_epoch()).count();
@@ -215,7 +215,7 @@ inline AppEnvironment real_port_environment(const QString& data_dir, const std::
 
 struct AppOptions {
     // What the system lists as serial ports, in order.
-    std::vector<SerialPortEntry> ports{{"/dev/ttySIM0"}};
+    std::vector<SerialPortEntry> ports{port_named("/dev/ttySIM0")};
     // Port names that cannot be opened (a device that is not there).
     std::vector<std::string> absent_ports;
     // Port names the system refuses to open for this user (permission denied).
@@ -234,7 +234,7 @@ struct AppOptions {
 
     AppOptions& with_ports(const std::vector<std::string>& names) {
         ports.clear();
-        for (const auto& name : names) ports.push_back({name});
+        for (const auto& name : names) ports.push_back(port_named(name));
         return *this;
     }
     // Ports with what the system tells about them.
