@@ -1,0 +1,81 @@
+// The frequency axis of the band activity picture and the binning that keeps drawing cheap:
+// however many readings a sweep has (a 1 Hz step over 50 MHz is fifty million), the picture
+// draws one value per pixel column, the strongest reading that falls into it. No Qt.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "activity/activity_store.h"
+
+namespace tidewell {
+
+// `lo_hz` to `hi_hz` (both included) across `columns` pixel columns.
+class FrequencyAxis {
+  public:
+    // A span that is empty or reversed becomes one hertz wide; at least one column.
+    FrequencyAxis(std::int64_t lo_hz, std::int64_t hi_hz, int columns);
+
+    std::int64_t lo_hz() const { return _lo; }
+    std::int64_t hi_hz() const { return _hi; }
+    int columns() const { return _columns; }
+
+    // The column that holds hz, or -1 when hz is outside the span.
+    int column_of(std::int64_t hz) const;
+    // Position of hz in columns from the left edge (fractional, may lie outside).
+    double x_of(std::int64_t hz) const;
+    // The frequency at a position in columns from the left edge, rounded to whole hertz
+    // and kept inside the span.
+    std::int64_t hz_at(double x) const;
+
+    bool operator==(const FrequencyAxis&) const = default;
+
+  private:
+    std::int64_t _lo;
+    std::int64_t _hi;
+    int _columns;
+};
+
+inline constexpr std::int16_t NO_READING = -1;
+
+// Per column the strongest raw reading, or NO_READING where none falls.
+template <typename Readings>
+std::vector<std::int16_t> bin_strongest(const Readings& readings, const FrequencyAxis& axis) {
+    std::vector<std::int16_t> bins(static_cast<std::size_t>(axis.columns()), NO_READING);
+    for (const ActivityReading& reading : readings) {
+        const int column = axis.column_of(reading.hz);
+        if (column < 0) continue;
+        auto& bin = bins[static_cast<std::size_t>(column)];
+        if (reading.raw > bin) bin = reading.raw;
+    }
+    return bins;
+}
+
+// The strongest reading in `column`, or nullptr; of equals, the latest.
+template <typename Readings>
+const ActivityReading* strongest_in_column(const Readings& readings, const FrequencyAxis& axis,
+                                           int column) {
+    const ActivityReading* best = nullptr;
+    for (const ActivityReading& reading : readings) {
+        if (axis.column_of(reading.hz) != column) continue;
+        if (!best || reading.raw >= best->raw) best = &reading;
+    }
+    return best;
+}
+
+// Round frequencies for the axis labels (1, 2 or 5 times a power of ten apart), at most
+// `max_ticks` of them, inside the span.
+struct AxisTicks {
+    std::int64_t spacing_hz = 0;
+    std::vector<std::int64_t> hz;
+};
+AxisTicks frequency_ticks(const FrequencyAxis& axis, int max_ticks);
+// "7.050" for a tick: MHz with as many decimals as the tick spacing needs (3 to 6).
+std::string tick_label(std::int64_t hz, std::int64_t spacing_hz);
+
+// The colour of a reading in the waterfall and its legend, 0xRRGGBB: from dark blue at
+// the noise floor through purple and red-orange (S9) to yellow and white far above it.
+std::uint32_t activity_colour(int raw);
+
+}  // namespace tidewell
