@@ -35,6 +35,27 @@ double FrequencyAxis::x_of(std::int64_t hz) const {
     return static_cast<double>((static_cast<long double>(hz) - _lo) * _columns / span);
 }
 
+ColumnSpan column_span(const FrequencyAxis& axis, std::int64_t hz, std::int64_t width_hz) {
+    const int own = axis.column_of(hz);
+    if (width_hz <= 1) return own < 0 ? ColumnSpan{} : ColumnSpan{own, own};
+    const long double half = static_cast<long double>(width_hz) / 2;
+    const long double lo = static_cast<long double>(hz) - half;
+    const long double hi = static_cast<long double>(hz) + half;
+    if (hi <= axis.lo_hz() || lo > axis.hi_hz()) return {};
+    const long double span = static_cast<long double>(axis.hi_hz()) - axis.lo_hz();
+    auto column = [&](long double f) {
+        const long double c = std::floor((f - axis.lo_hz()) * axis.columns() / span);
+        return static_cast<int>(std::clamp<long double>(c, 0, axis.columns() - 1));
+    };
+    // The upper edge belongs to the next reading: stop just short of it.
+    ColumnSpan result{column(lo), column(std::nextafter(hi, lo))};
+    if (own >= 0) {
+        result.first = std::min(result.first, own);
+        result.last = std::max(result.last, own);
+    }
+    return result;
+}
+
 std::int64_t FrequencyAxis::hz_at(double x) const {
     const long double span = static_cast<long double>(_hi) - _lo;
     const long double hz = _lo + std::clamp<long double>(x, 0.0L, _columns) * span / _columns;

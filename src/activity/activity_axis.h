@@ -39,26 +39,39 @@ class FrequencyAxis {
 
 inline constexpr std::int16_t NO_READING = -1;
 
-// Per column the strongest raw reading, or NO_READING where none falls.
+// The columns a reading at hz covers when readings are `width_hz` apart (a scan step): from
+// half a step below it to half a step above, at least its own column. Nothing (first > last)
+// when that lies wholly outside the span.
+struct ColumnSpan {
+    int first = 0;
+    int last = -1;
+};
+ColumnSpan column_span(const FrequencyAxis& axis, std::int64_t hz, std::int64_t width_hz);
+
+// Per column the strongest raw reading, or NO_READING where none falls; readings cover
+// `width_hz` each (0 for single points).
 template <typename Readings>
-std::vector<std::int16_t> bin_strongest(const Readings& readings, const FrequencyAxis& axis) {
+std::vector<std::int16_t> bin_strongest(const Readings& readings, const FrequencyAxis& axis,
+                                        std::int64_t width_hz = 0) {
     std::vector<std::int16_t> bins(static_cast<std::size_t>(axis.columns()), NO_READING);
     for (const ActivityReading& reading : readings) {
-        const int column = axis.column_of(reading.hz);
-        if (column < 0) continue;
-        auto& bin = bins[static_cast<std::size_t>(column)];
-        if (reading.raw > bin) bin = reading.raw;
+        const ColumnSpan span = column_span(axis, reading.hz, width_hz);
+        for (int c = span.first; c <= span.last; ++c) {
+            auto& bin = bins[static_cast<std::size_t>(c)];
+            if (reading.raw > bin) bin = reading.raw;
+        }
     }
     return bins;
 }
 
-// The strongest reading in `column`, or nullptr; of equals, the latest.
+// The strongest reading that covers `column`, or nullptr; of equals, the latest.
 template <typename Readings>
 const ActivityReading* strongest_in_column(const Readings& readings, const FrequencyAxis& axis,
-                                           int column) {
+                                           int column, std::int64_t width_hz = 0) {
     const ActivityReading* best = nullptr;
     for (const ActivityReading& reading : readings) {
-        if (axis.column_of(reading.hz) != column) continue;
+        const ColumnSpan span = column_span(axis, reading.hz, width_hz);
+        if (column < span.first || column > span.last) continue;
         if (!best || reading.raw >= best->raw) best = &reading;
     }
     return best;

@@ -22,6 +22,8 @@ public:
     virtual void _update_tx_meters(const Snapshot& /*snap*/) {}
     virtual void _refresh_dsp_button(const std::string& /*label*/, bool /*on*/) {}
     virtual void _refresh_preamp_buttons(int /*mode*/) {}
+    // Last step of every applied snapshot, for panels that keep what the radio reported.
+    virtual void _record_snapshot(const Snapshot& /*snap*/) {}
 
     // The one action other panels start: only the target section does anything with it.
     virtual void _set_target_all() {}

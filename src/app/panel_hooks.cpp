@@ -31,6 +31,9 @@ void TidewellApp::_update_sm_panel(int raw) {
 void TidewellApp::_update_tx_meters(const Snapshot& snap) {
     for (auto& panel : _panels) panel->_update_tx_meters(snap);
 }
+void TidewellApp::_record_snapshot(const Snapshot& snap) {
+    for (auto& panel : _panels) panel->_record_snapshot(snap);
+}
 void TidewellApp::_stop_scanner_flags() {
     for (auto& panel : _panels) panel->stop_workers();
 }

@@ -1,5 +1,6 @@
 #include "app/panels.h"
 
+#include "activity/activity_panel.h"
 #include "controls/levels_panel.h"
 #include "controls/quick_modes_panel.h"
 #include "controls/split_panel.h"
@@ -26,7 +27,11 @@ std::vector<std::unique_ptr<Panel>> build_column_panels(AppContext& app,
     panels.push_back(std::make_unique<LevelsPanel>(app));                    // right 1
     panels.push_back(std::make_unique<TxMeterPanel>(app));                   // right 2
     panels.push_back(std::make_unique<QuickModesPanel>(app, target_panel));  // right 3
-    panels.push_back(std::make_unique<ScannerPanel>(app));                   // right 4
+    auto scanner = std::make_unique<ScannerPanel>(app);                      // right 4
+    ScannerPanel& scanner_panel = *scanner;
+    panels.push_back(std::move(scanner));
+    panels.push_back(
+        std::make_unique<ActivityPanel>(app, scanner_panel, target_panel, data_dir));  // right 5
     return panels;
 }
 

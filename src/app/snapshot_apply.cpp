@@ -129,6 +129,9 @@ void TidewellApp::_apply_snapshot(const Snapshot& snap, bool force_target) {
         v.preamp_mode_var.set(snap.preamp);
         _refresh_preamp_buttons(snap.preamp);
     }
+
+    // Panels that keep what the radio reported (the band activity).
+    _record_snapshot(snap);
 }
 
 void TidewellApp::_apply_tx_timeout(const Snapshot& snap) {

@@ -186,14 +186,14 @@ void TidewellApp::_build_ui() {
     _right_column = make_column("rightColumn", 6, 12);
     // Sections sit at the top of the left column; the right column's log takes the rest.
     _left_column->setRowStretch(5, 1);
-    _right_column->setRowStretch(6, 1);
+    _right_column->setRowStretch(7, 1);
     _scroll->setWidget(_frame);
     setCentralWidget(_scroll);
 
     _build_live_panel();                    // left 0
-    _panels = build_column_panels(*this, to_fs_path(_env.data_dir));   // left 1-4, right 0-4
-    _build_tx_timeout_panel();              // right 5
-    _build_log_section();         // right 6
+    _panels = build_column_panels(*this, to_fs_path(_env.data_dir));   // left 1-4, right 0-5
+    _build_tx_timeout_panel();              // right 6
+    _build_log_section();         // right 7
     _build_dsp_audio_panel();     // never placed
 
     _page_wheel = std::make_unique<PageWheel>(this, _scroll);
@@ -220,7 +220,7 @@ void TidewellApp::_build_log_section() {
     grid->addWidget(_log_text, 1, 0);
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(0, 1);
-    place_section(Column::Right, 6, section, false);
+    place_section(Column::Right, 7, section, false);
 }
 
 void TidewellApp::closeEvent(QCloseEvent* event) {

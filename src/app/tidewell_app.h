@@ -182,6 +182,7 @@ public:
     void _refresh_preamp_buttons(int mode);
     void _update_sm_panel(int raw);
     void _update_tx_meters(const Snapshot& snap);
+    void _record_snapshot(const Snapshot& snap);
     void _log_tx_meter_block(const Snapshot& snap);
     void _log_tx_state_from_snapshot(const Snapshot& snap, bool force = false);
     void _log_poll_heartbeat();

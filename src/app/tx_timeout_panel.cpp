@@ -37,7 +37,7 @@ void TidewellApp::_build_tx_timeout_panel() {
     grid->addWidget(seconds_holder, 1, 1, Qt::AlignLeft);
     grid->setColumnStretch(2, 1);
 
-    place_section(Column::Right, 5, section);
+    place_section(Column::Right, 6, section);
 }
 
 }  // namespace tidewell

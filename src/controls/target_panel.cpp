@@ -264,6 +264,11 @@ void TargetPanel::_set_target_freq() {
         _app._log(std::string("Invalid frequency: ") + error.what());
         return;
     }
+    _set_target_freq_hz(hz);
+}
+
+void TargetPanel::_set_target_freq_hz(std::int64_t hz) {
+    AppVars& v = _app.vars();
     const std::string vfo = v.active_vfo_var.get();
     _nudges.discard_pending();
     _app._safe_call([&] { _tune(vfo, hz); },

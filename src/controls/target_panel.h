@@ -35,6 +35,9 @@ class TargetPanel : public Panel {
     // to the radio.
     void _on_target_band_selected(QEvent* event = nullptr);
     void _set_target_freq();
+    // What "Set Freq" does once the field has become hertz, for other ways of choosing a
+    // frequency (a click on the band activity picture): the same write, message and lock.
+    void _set_target_freq_hz(std::int64_t hz);
     void _set_target_mode();
     void _set_target_band();
     void _set_target_all() override;

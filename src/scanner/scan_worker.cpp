@@ -19,12 +19,19 @@ void ScannerPanel::_post_log(const std::string& text) {
     _app.post([this, text] { _app._log(text); });
 }
 
+void ScannerPanel::_post_reading(const ScanStepReading& reading) {
+    _app.post([this, reading] {
+        if (_scan_feed) _scan_feed(_scan_run, reading);
+    });
+}
+
 void ScannerPanel::_scan_worker(std::int64_t from_hz, std::int64_t to_hz, std::int64_t step_hz,
                                 long long pause_s, int threshold) {
     YaesuCAT& cat = _app.cat();
     Clock& clock = _app.clock();
     const std::string scanning = "Scanning…";
     std::int64_t current = from_hz;
+    bool sweep_start = true;
     try {
         while (_scanning) {
             if (_scan_paused) {
@@ -36,6 +43,7 @@ void ScannerPanel::_scan_worker(std::int64_t from_hz, std::int64_t to_hz, std::i
 
             if (current > to_hz) {
                 current = from_hz;
+                sweep_start = true;
                 _post_log("Scanner: end of range, wrapping.");
             }
 
@@ -57,10 +65,17 @@ void ScannerPanel::_scan_worker(std::int64_t from_hz, std::int64_t to_hz, std::i
             if (!clock.sleep_while(SETTLE_S, _scanning)) break;
 
             int raw = 0;
+            bool read = false;
             try {
                 raw = cat.get_s_meter();
+                read = true;
             } catch (const std::exception&) {
                 raw = 0;  // an unreadable meter is no signal
+            }
+            // Kept for the band's activity, where a failed read is no reading at all.
+            if (read) {
+                _post_reading({current, raw, _app.wall_time(), sweep_start});
+                sweep_start = false;
             }
 
             if (raw >= threshold) {

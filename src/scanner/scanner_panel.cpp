@@ -259,6 +259,7 @@ void ScannerPanel::_scanner_start() {
               " MHz  step=" + std::to_string(*step) + " Hz  mode=" + mode + "  stop≥" + level +
               "  pause=" + std::to_string(pause_s) + "s");
     _worker_active = true;
+    _scan_run = {v.scan_band_var.get(), mode, from_hz, to_hz, *step};
     _scan_thread =
         std::thread(&ScannerPanel::_scan_worker, this, from_hz, to_hz, *step, pause_s, threshold);
 }

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <thread>
 
@@ -16,6 +17,26 @@ class QPushButton;
 class QSpinBox;
 
 namespace tidewell {
+
+// What a run was started with, for whoever keeps its readings.
+struct ScanRunSettings {
+    std::string band;  // the scanner's band when the run started
+    std::string mode;
+    std::int64_t from_hz = 0;
+    std::int64_t to_hz = 0;
+    std::int64_t step_hz = 0;
+};
+
+// One step's S-meter reading (a failed read is not one).
+struct ScanStepReading {
+    std::int64_t hz = 0;
+    int raw = 0;
+    double wall_time = 0.0;    // seconds since the epoch, when the meter was read
+    bool sweep_start = false;  // the run's first reading, or the first after a wrap
+};
+
+// Receives every step's reading on the UI thread, in the order the steps were made.
+using ScanFeed = std::function<void(const ScanRunSettings&, const ScanStepReading&)>;
 
 class ScannerPanel : public Panel {
   public:
@@ -49,6 +70,10 @@ class ScannerPanel : public Panel {
                       long long pause_s, int threshold);
 
     bool worker_active() const { return _worker_active; }
+    // UI thread: a run is active or its worker is still finishing its step.
+    bool run_active() const { return _scanning || _worker_active; }
+    // UI thread, before any run: where the steps' readings go.
+    void set_scan_feed(ScanFeed feed) { _scan_feed = std::move(feed); }
 
     std::atomic<bool> _scanning{false};
     std::atomic<bool> _scan_paused{false};
@@ -60,6 +85,7 @@ class ScannerPanel : public Panel {
     // Worker side: hand a change over to the UI thread.
     void _post_status(const std::string& text);
     void _post_log(const std::string& text);
+    void _post_reading(const ScanStepReading& reading);
 
     AppContext& _app;
     QComboBox* _band_combo = nullptr;
@@ -71,6 +97,10 @@ class ScannerPanel : public Panel {
     // worker may still be finishing its step; a new one must not start beside it.
     bool _worker_active = false;
     AfterId _scan_refresh_after_id = 0;
+    // UI thread: the settings of the latest run and where its readings go. Every reading
+    // of a run arrives before the next run can start (its worker ends first).
+    ScanRunSettings _scan_run;
+    ScanFeed _scan_feed;
 };
 
 }  // namespace tidewell

@@ -82,6 +82,36 @@ TEST(ActivityBins, OneValuePerColumnTheStrongestReading) {
     EXPECT_EQ(strongest_in_column(column, axis, 4), nullptr);
 }
 
+TEST(ActivityBins, AScanReadingCoversItsStep) {
+    // 2 kHz steps on 1 kHz columns: a reading covers the columns from a kilohertz below it
+    // to just under a kilohertz above, so a sweep draws as bars side by side, no gaps.
+    const FrequencyAxis axis(7'000'000, 7'010'000, 10);
+    const struct {
+        std::int64_t hz, width;
+        int first, last;
+    } cases[] = {
+        {7'004'000, 2000, 3, 4},
+        {7'004'500, 2000, 3, 5},
+        {7'004'000, 0, 4, 4},           // a single point: its own column
+        {7'000'000, 2000, 0, 0},        // half outside at the low end
+        {7'010'000, 2000, 9, 9},        // and at the high end
+        {6'999'500, 2000, 0, 0},        // outside, but reaching in
+        {6'998'000, 2000, 0, -1},       // wholly outside: nothing
+        {7'005'000, 100'000, 0, 9},     // a wide step covers everything
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::to_string(c.hz) + " width " + std::to_string(c.width));
+        const ColumnSpan span = column_span(axis, c.hz, c.width);
+        EXPECT_EQ(span.first, c.first);
+        EXPECT_EQ(span.last, c.last);
+    }
+    const std::vector<ActivityReading> sweep = {reading(7'002'000, 20), reading(7'004'000, 90),
+                                                reading(7'006'000, 20)};
+    EXPECT_EQ(bin_strongest(sweep, axis, 2000),
+              (std::vector<std::int16_t>{-1, 20, 20, 90, 90, 20, 20, -1, -1, -1}));
+    EXPECT_EQ(strongest_in_column(sweep, axis, 3, 2000)->hz, 7'004'000);
+}
+
 TEST(ActivityBins, ATinyStepOverAWideRangeFoldsIntoThePlotsColumns) {
     // 1 Hz steps over 50 MHz: far more readings than pixels, one value per column.
     const FrequencyAxis axis(1'800'000, 51'800'000, 600);

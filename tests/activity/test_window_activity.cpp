@@ -1,0 +1,213 @@
+// The band activity section in the real window against the simulated radio: what a scan of
+// 40 m keeps and draws, hovering, click-to-tune, readings by hand, and a band picked during a
+// run.
+#include <QComboBox>
+#include <QLabel>
+#include <QRegularExpression>
+#include <algorithm>
+
+#include "activity/activity_fixture.h"
+#include "sim/sim_receiver.h"
+
+namespace tidewell::testing {
+namespace {
+
+constexpr std::int64_t FT8 = 7'074'000;  // the simulator's 40 m stations
+constexpr std::int64_t NET = 7'150'000;
+
+// Height in pixels of the bar drawn in column x of the plot (its green and red pixels, of
+// the latest sweep or the paler ones of the sweep before it).
+int bar_height(const QImage& image, const QRect& plot, int x) {
+    int height = 0;
+    for (int y = plot.top(); y <= plot.bottom(); ++y) {
+        const QRgb pixel = image.pixel(x, y);
+        if (pixel == ActivityView::BAR_GREEN || pixel == ActivityView::BAR_RED ||
+            pixel == ActivityView::BAR_EARLIER_GREEN || pixel == ActivityView::BAR_EARLIER_RED)
+            ++height;
+    }
+    return height;
+}
+
+// The middle of the tallest bar among the columns that `keep` allows.
+double tallest_bar(const QImage& image, const QRect& plot, const std::function<bool(int)>& keep) {
+    int best = -1;
+    std::vector<int> columns;
+    for (int x = plot.left(); x <= plot.right(); ++x) {
+        if (!keep(x)) continue;
+        const int height = bar_height(image, plot, x);
+        if (height > best) columns.clear();
+        if (height >= best) {
+            best = height;
+            columns.push_back(x);
+        }
+    }
+    // A bar spans the columns of its step; they stand side by side.
+    return columns.empty() ? -1.0 : (columns.front() + columns.back()) / 2.0;
+}
+
+TEST_F(ActivityTest, AFortyMetreScanPeaksAtTheStationsInTheStoreAndThePicture) {
+    scan_sweeps("7.000000", "7.300000", "2000", 2);
+
+    // Every step of a sweep is kept, in order; the strongest readings are the stations'.
+    const BandActivity* band = store().band("40m");
+    ASSERT_NE(band, nullptr);
+    ASSERT_GE(band->sweeps.size(), 3u);
+    const Sweep& sweep = band->sweeps[1];
+    ASSERT_EQ(sweep.readings.size(), 151u);
+    EXPECT_EQ(sweep.readings.front().hz, 7'000'000);
+    EXPECT_EQ(sweep.readings.back().hz, 7'300'000);
+    std::vector<ActivityReading> by_strength = sweep.readings;
+    std::sort(by_strength.begin(), by_strength.end(),
+              [](const auto& a, const auto& b) { return a.raw > b.raw; });
+    EXPECT_EQ(by_strength[0].hz, NET);
+    EXPECT_EQ(by_strength[0].raw, 150);
+    EXPECT_EQ(by_strength[1].hz, FT8);
+    EXPECT_EQ(by_strength[1].raw, 95);
+    EXPECT_EQ(by_strength[2].raw, Receiver::NOISE_FLOOR_RAW) << "everything else is the floor";
+    EXPECT_EQ(store().mode_name(sweep.readings[0].mode), "LSB");
+
+    // The picture: the two tallest bars stand where the stations are.
+    const QImage image = view().grab().toImage();
+    const QRect plot = view().spectrum_rect();
+    ASSERT_GT(plot.width(), 100);
+    const double tallest = tallest_bar(image, plot, [](int) { return true; });
+    EXPECT_NEAR(tallest, expected_x(NET), 1.5);
+    const double second = tallest_bar(image, plot, [&](int x) { return std::abs(x - tallest) > 8; });
+    EXPECT_NEAR(second, expected_x(FT8), 1.5);
+    // Heights on the meter's scale: 150 of 255, 95 of 255.
+    EXPECT_NEAR(bar_height(image, plot, expected_x(NET)), 150.0 * plot.height() / 255, 2);
+    EXPECT_NEAR(bar_height(image, plot, expected_x(FT8)), 95.0 * plot.height() / 255, 2);
+
+    // The waterfall's newest rows carry the stations' colours at the same x.
+    const QRect fall = view().waterfall_rect();
+    const int row = fall.top() + view().row_height() + 1;  // the last complete sweep
+    EXPECT_EQ(image.pixel(expected_x(NET), row) & 0xffffff, activity_colour(150));
+    EXPECT_EQ(image.pixel(expected_x(FT8), row) & 0xffffff, activity_colour(95));
+    EXPECT_EQ(image.pixel(expected_x(7'250'000), row) & 0xffffff,
+              activity_colour(Receiver::NOISE_FLOOR_RAW));
+    EXPECT_TRUE(h.dialogs().shown().empty());
+}
+
+TEST_F(ActivityTest, HoverReadsAndClickTunesTheActiveVfoLikeSetFreq) {
+    scan_sweeps("7.140000", "7.160000", "1000", 1);
+    auto* readout = h.widget<QLabel>("activityReadout");
+    ASSERT_NE(readout, nullptr);
+    const QPoint on_net(expected_x(NET), view().spectrum_rect().bottom() - 2);
+    move_to(on_net);
+    EXPECT_TRUE(readout->text().startsWith(QString::fromUtf8("7.150000 MHz  S9+10dB  (")))
+        << readout->text().toStdString();
+    QEvent leave(QEvent::Leave);
+    QCoreApplication::sendEvent(&view(), &leave);
+    EXPECT_FALSE(readout->text().startsWith("7.150000"));
+
+    // The operator switches to VFO B (on 40 m too) and clicks the station: B goes there,
+    // as Set Freq would send it, and the target fields follow the radio again.
+    h.app().cat().write_only("FB007100000");
+    h.app().cat().write_only("VS1");
+    ASSERT_TRUE(wait_for([&] { return h.vars().active_vfo_var.get() == "B"; }));
+    h.vars().target_locked = true;
+    const std::int64_t vfo_a = h.radio().state().hz[VFO_A];
+    const auto mark = log_mark();
+    traffic.clear();
+    press(on_net);
+    EXPECT_EQ(h.radio().state().hz[VFO_B], NET);
+    EXPECT_EQ(h.radio().state().hz[VFO_A], vfo_a);
+    const auto sent = traffic.commands();
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent.front(), "FB007150000;");
+    const auto lines = logged_since(mark);
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "Set VFO B to 7.150000 MHz"), lines.end());
+    EXPECT_FALSE(h.vars().target_locked);
+    EXPECT_EQ(h.vars().target_freq_var.get(), "7.150000");
+
+    // Where nothing was read, the click takes the frequency under the pointer, to 10 Hz.
+    press(QPoint(expected_x(7'145'500), view().spectrum_rect().top() + 5));
+    const std::int64_t tuned = h.radio().state().hz[VFO_B];
+    EXPECT_GE(tuned, 7'145'000);
+    EXPECT_LE(tuned, 7'146'000);
+    EXPECT_EQ(tuned % 10, 0);
+    EXPECT_TRUE(h.dialogs().shown().empty());
+}
+
+TEST_F(ActivityTest, ClickDuringARunTunesNothing) {
+    AppVars& v = h.vars();
+    v.scan_from_var.set("7.140000");
+    v.scan_to_var.set("7.160000");
+    v.scan_min_s_var.set("S9+40dB");
+    click("scanStartButton");
+    ASSERT_TRUE(wait_for([&] { return sweeps("40m") >= 1; }));
+    traffic.clear();
+    press(QPoint(expected_x(7'145'000), view().spectrum_rect().center().y()));
+    EXPECT_TRUE(traffic.commands().empty()) << traffic.commands().front();
+    EXPECT_TRUE(h.logged("Band activity: stop the scanner to tune from the picture."));
+    click("scanStopButton");
+    ASSERT_TRUE(wait_for([&] { return v.scan_status_var.get() == "Idle"; }));
+}
+
+TEST_F(ActivityTest, TuningByHandAddsReadingsMarkedAsSuch) {
+    // Set Freq onto the net and then the FT8 station: one reading by hand at each, at the
+    // station's strength, in the active VFO's mode.
+    for (const char* freq : {"7.150000", "7.074000"}) {
+        h.vars().target_freq_var.set(freq);
+        click("setFreq");
+    }
+    auto heard = [&](std::int64_t hz) {
+        const BandActivity* band = store().band("40m");
+        if (!band) return false;
+        return std::any_of(band->manual.begin(), band->manual.end(),
+                           [hz](const auto& reading) { return reading.hz == hz; });
+    };
+    ASSERT_TRUE(wait_for([&] { return heard(NET) && heard(FT8); }));
+    const BandActivity* band = store().band("40m");
+    EXPECT_TRUE(band->sweeps.empty());
+    // Each reading is the strength at its own frequency, though snapshots begun before a
+    // tune arrive after it with the old frequency and the new signal.
+    for (const auto& reading : band->manual) {
+        SCOPED_TRACE(reading.hz);
+        EXPECT_EQ(reading.source, ReadingSource::Manual);
+        EXPECT_EQ(store().mode_name(reading.mode), "LSB");
+        const int expected = reading.hz == NET ? 150 : reading.hz == FT8 ? 95 : Receiver::NOISE_FLOOR_RAW;
+        EXPECT_EQ(reading.raw, expected);
+    }
+    // Sitting on a frequency adds nothing more.
+    const std::size_t count = band->manual.size();
+    h.pump_clock(3.0);
+    EXPECT_EQ(store().band("40m")->manual.size(), count);
+}
+
+TEST_F(ActivityTest, ABandPickedDuringARunKeepsTheReadingsWithTheRunsBand) {
+    AppVars& v = h.vars();
+    v.scan_from_var.set("7.140000");
+    v.scan_to_var.set("7.160000");
+    v.scan_min_s_var.set("S9+40dB");
+    click("scanStartButton");
+    ASSERT_TRUE(wait_for([&] { return store().band("40m") != nullptr; }));
+
+    auto* band_combo = h.widget<QComboBox>("scanBandCombo");
+    ASSERT_NE(band_combo, nullptr);
+    band_combo->setCurrentText("20m");
+    emit band_combo->activated(band_combo->currentIndex());
+    EXPECT_EQ(view().band(), "20m");
+    EXPECT_EQ(view().axis().lo_hz(), 14'000'000) << "an empty band shows its scan range";
+    const std::size_t readings = store().band("40m")->scan_readings;
+    ASSERT_TRUE(wait_for([&] { return store().band("40m")->scan_readings >= readings + 3; }));
+    EXPECT_EQ(store().band("20m"), nullptr);
+    auto* summary = h.widget<QLabel>("activitySummary");
+    ASSERT_NE(summary, nullptr);
+    EXPECT_EQ(summary->text(), "20m: no readings");
+
+    click("scanStopButton");
+    ASSERT_TRUE(wait_for([&] { return v.scan_status_var.get() == "Idle"; }));
+    // Picking 40 m again shows the run's readings, on the run's range.
+    band_combo->setCurrentText("40m");
+    emit band_combo->activated(band_combo->currentIndex());
+    EXPECT_EQ(view().band(), "40m");
+    EXPECT_EQ(view().axis().lo_hz(), 7'140'000);
+    EXPECT_TRUE(QRegularExpression("^40m: [0-9]+ sweeps?, [0-9]+ scan readings$")
+                    .match(summary->text())
+                    .hasMatch())
+        << summary->text().toStdString();
+}
+
+}  // namespace
+}  // namespace tidewell::testing
