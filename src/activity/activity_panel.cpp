@@ -15,6 +15,7 @@
 #include "activity/activity_export.h"
 #include "activity/activity_view.h"
 #include "app/atomic_file.h"
+#include "app/elided_widgets.h"
 #include "app/style.h"
 #include "controls/target_panel.h"
 #include "radio/radio_tables.h"
@@ -70,9 +71,8 @@ void ActivityPanel::_build() {
     grid->setColumnStretch(0, 1);
 
     auto* top = new QHBoxLayout();
-    _summary = new QLabel(section);
+    _summary = new ElidedLabel(section);
     _summary->setObjectName("activitySummary");
-    _summary->setMinimumWidth(40);  // long band summaries must never widen the column
     top->addWidget(_summary, 1);
     auto add_button = [&](const char* name, const char* text, void (ActivityPanel::*action)()) {
         auto* button = new QPushButton(QString::fromUtf8(text), section);
@@ -88,14 +88,14 @@ void ActivityPanel::_build() {
     _view = new ActivityView(_store, section);
     grid->addWidget(_view, 1, 0);
 
-    _readout = new QLabel(QString::fromUtf8(READOUT_HINT), section);
+    _readout = new ElidedLabel(section);
     _readout->setObjectName("activityReadout");
     set_variant(_readout, "Small");
-    _readout->setMinimumWidth(40);
+    _readout->set_full_text(QString::fromUtf8(READOUT_HINT));
     grid->addWidget(_readout, 2, 0);
 
     _view->on_hover = [this](const std::string& text) {
-        _readout->setText(QString::fromStdString(text.empty() ? READOUT_HINT : text));
+        _readout->set_full_text(QString::fromStdString(text.empty() ? READOUT_HINT : text));
     };
     _view->on_tune = [this](std::int64_t hz) { _tune_from_picture(hz); };
 
@@ -146,7 +146,7 @@ void ActivityPanel::_refresh_summary() {
         if (!activity->manual.empty())
             text += ", " + std::to_string(activity->manual.size()) + " by hand";
     }
-    _summary->setText(QString::fromStdString(text));
+    _summary->set_full_text(QString::fromStdString(text));
 }
 
 void ActivityPanel::_take_scan_reading(const std::string& band, const ScanSample& sample) {

@@ -14,12 +14,12 @@
 #include "app/app_context.h"
 #include "app/panel.h"
 
-class QLabel;
 class QPushButton;
 
 namespace tidewell {
 
 class ActivityView;
+class ElidedLabel;
 class ScannerPanel;
 class TargetPanel;
 
@@ -59,8 +59,8 @@ class ActivityPanel : public Panel {
     std::filesystem::path _data_dir;
     ActivityStore _store;
     ActivityView* _view = nullptr;
-    QLabel* _summary = nullptr;
-    QLabel* _readout = nullptr;
+    ElidedLabel* _summary = nullptr;
+    ElidedLabel* _readout = nullptr;
     // The active VFO's frequency in the snapshot before, and of the last reading by hand.
     std::optional<std::int64_t> _previous_snapshot_hz;
     std::optional<std::int64_t> _last_manual_hz;

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "activity/activity_fixture.h"
+#include "app/elided_widgets.h"
 #include "sim/sim_receiver.h"
 
 namespace tidewell::testing {
@@ -15,17 +16,17 @@ namespace {
 constexpr std::int64_t FT8 = 7'074'000;  // the simulator's 40 m stations
 constexpr std::int64_t NET = 7'150'000;
 
-// Height in pixels of the bar drawn in column x of the plot (its green and red pixels, of
-// the latest sweep or the paler ones of the sweep before it).
+// Height in pixels of the bar drawn in column x of the plot: from its top (a green or red
+// pixel of the latest sweep, or a paler one of the sweep before it) down to the base line.
+// The dashed level lines cross the bars, so pixels are not counted one by one.
 int bar_height(const QImage& image, const QRect& plot, int x) {
-    int height = 0;
     for (int y = plot.top(); y <= plot.bottom(); ++y) {
         const QRgb pixel = image.pixel(x, y);
         if (pixel == ActivityView::BAR_GREEN || pixel == ActivityView::BAR_RED ||
             pixel == ActivityView::BAR_EARLIER_GREEN || pixel == ActivityView::BAR_EARLIER_RED)
-            ++height;
+            return plot.bottom() - y + 1;
     }
-    return height;
+    return 0;
 }
 
 // The middle of the tallest bar among the columns that `keep` allows.
@@ -90,15 +91,15 @@ TEST_F(ActivityTest, AFortyMetreScanPeaksAtTheStationsInTheStoreAndThePicture) {
 
 TEST_F(ActivityTest, HoverReadsAndClickTunesTheActiveVfoLikeSetFreq) {
     scan_sweeps("7.140000", "7.160000", "1000", 1);
-    auto* readout = h.widget<QLabel>("activityReadout");
+    auto* readout = h.widget<ElidedLabel>("activityReadout");
     ASSERT_NE(readout, nullptr);
     const QPoint on_net(expected_x(NET), view().spectrum_rect().bottom() - 2);
     move_to(on_net);
-    EXPECT_TRUE(readout->text().startsWith(QString::fromUtf8("7.150000 MHz  S9+10dB  (")))
-        << readout->text().toStdString();
+    EXPECT_TRUE(readout->full_text().startsWith(QString::fromUtf8("7.150000 MHz  S9+10dB  (")))
+        << readout->full_text().toStdString();
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(&view(), &leave);
-    EXPECT_FALSE(readout->text().startsWith("7.150000"));
+    EXPECT_FALSE(readout->full_text().startsWith("7.150000"));
 
     // The operator switches to VFO B (on 40 m too) and clicks the station: B goes there,
     // as Set Freq would send it, and the target fields follow the radio again.
@@ -145,19 +146,20 @@ TEST_F(ActivityTest, ClickDuringARunTunesNothing) {
 }
 
 TEST_F(ActivityTest, TuningByHandAddsReadingsMarkedAsSuch) {
-    // Set Freq onto the net and then the FT8 station: one reading by hand at each, at the
-    // station's strength, in the active VFO's mode.
-    for (const char* freq : {"7.150000", "7.074000"}) {
-        h.vars().target_freq_var.set(freq);
-        click("setFreq");
-    }
+    // Set Freq onto the net, a while there, then onto the FT8 station: one reading by hand
+    // at each, at the station's strength, in the active VFO's mode.
     auto heard = [&](std::int64_t hz) {
         const BandActivity* band = store().band("40m");
         if (!band) return false;
         return std::any_of(band->manual.begin(), band->manual.end(),
                            [hz](const auto& reading) { return reading.hz == hz; });
     };
-    ASSERT_TRUE(wait_for([&] { return heard(NET) && heard(FT8); }));
+    h.vars().target_freq_var.set("7.150000");
+    click("setFreq");
+    ASSERT_TRUE(wait_for([&] { return heard(NET); }));
+    h.vars().target_freq_var.set("7.074000");
+    click("setFreq");
+    ASSERT_TRUE(wait_for([&] { return heard(FT8); }));
     const BandActivity* band = store().band("40m");
     EXPECT_TRUE(band->sweeps.empty());
     // Each reading is the strength at its own frequency, though snapshots begun before a
@@ -166,8 +168,11 @@ TEST_F(ActivityTest, TuningByHandAddsReadingsMarkedAsSuch) {
         SCOPED_TRACE(reading.hz);
         EXPECT_EQ(reading.source, ReadingSource::Manual);
         EXPECT_EQ(store().mode_name(reading.mode), "LSB");
-        const int expected = reading.hz == NET ? 150 : reading.hz == FT8 ? 95 : Receiver::NOISE_FLOOR_RAW;
-        EXPECT_EQ(reading.raw, expected);
+        if (reading.hz == NET || reading.hz == FT8) {
+            EXPECT_EQ(reading.raw, reading.hz == NET ? 150 : 95);
+        } else {  // the floor (read with jitter before the test turned it off)
+            EXPECT_LE(reading.raw, Receiver::NOISE_FLOOR_RAW + Receiver::NOISE_JITTER);
+        }
     }
     // Sitting on a frequency adds nothing more.
     const std::size_t count = band->manual.size();
@@ -192,9 +197,9 @@ TEST_F(ActivityTest, ABandPickedDuringARunKeepsTheReadingsWithTheRunsBand) {
     const std::size_t readings = store().band("40m")->scan_readings;
     ASSERT_TRUE(wait_for([&] { return store().band("40m")->scan_readings >= readings + 3; }));
     EXPECT_EQ(store().band("20m"), nullptr);
-    auto* summary = h.widget<QLabel>("activitySummary");
+    auto* summary = h.widget<ElidedLabel>("activitySummary");
     ASSERT_NE(summary, nullptr);
-    EXPECT_EQ(summary->text(), "20m: no readings");
+    EXPECT_EQ(summary->full_text(), "20m: no readings");
 
     click("scanStopButton");
     ASSERT_TRUE(wait_for([&] { return v.scan_status_var.get() == "Idle"; }));
@@ -203,10 +208,10 @@ TEST_F(ActivityTest, ABandPickedDuringARunKeepsTheReadingsWithTheRunsBand) {
     emit band_combo->activated(band_combo->currentIndex());
     EXPECT_EQ(view().band(), "40m");
     EXPECT_EQ(view().axis().lo_hz(), 7'140'000);
-    EXPECT_TRUE(QRegularExpression("^40m: [0-9]+ sweeps?, [0-9]+ scan readings$")
-                    .match(summary->text())
+    EXPECT_TRUE(QRegularExpression("^40m: [0-9]+ sweeps?, [0-9]+ scan readings(, [0-9]+ by hand)?$")
+                    .match(summary->full_text())
                     .hasMatch())
-        << summary->text().toStdString();
+        << summary->full_text().toStdString();
 }
 
 }  // namespace

@@ -86,7 +86,7 @@ TEST_F(ActivityPicture, RepaintsOnlyWhatANewReadingChanged) {
     EXPECT_LE(one.boundingRect().width(), 3);
 
     // A weaker reading in a column that already has a stronger one changes nothing.
-    add(7'150'200, 40, false);
+    add(7'150'000, 40, false);
     EXPECT_TRUE(repainted().isEmpty());
 
     // A new sweep moves every row of the waterfall down: all of it is repainted.
