@@ -6,23 +6,24 @@
 //     whole waterfall rebuilt, everything painted), as after a resize or a new sweep;
 //   - one reading during a sweep (what a scan step costs the UI thread);
 //   - a sweep at 1 Hz steps over 50 MHz (as many readings as a band may hold);
-//   each as the median of many runs, in microseconds, in percent of a 60 Hz frame and as a
-//   ratio to the baseline. Then the store's bytes and the process's resident size while
+//   each as the median of many runs, in microseconds of the thread's CPU time, in percent of
+//   a 60 Hz frame and as a ratio to the baseline. Then the store's bytes and the process's resident size while
 //   every band is scanned for days of simulated time.
 //
 //   bench_activity [width in pixels, default 730]
+#include <unistd.h>
+
 #include <QApplication>
 #include <QImage>
 #include <QPainter>
 #include <QPixmap>
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "activity/activity_store.h"
@@ -34,12 +35,20 @@ namespace {
 
 constexpr double FRAME_US = 1e6 / 60.0;
 
+// CPU time of this thread: the UI thread's own cost, which a machine busy with other work
+// does not inflate the way it inflates wall-clock time.
+double thread_cpu_us() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e6 + now.tv_nsec / 1e3;
+}
+
 double median_us(int runs, const std::function<void()>& body) {
     std::vector<double> times;
     for (int i = 0; i < runs; ++i) {
-        const auto start = std::chrono::steady_clock::now();
+        const double start = thread_cpu_us();
         body();
-        times.push_back(std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count());
+        times.push_back(thread_cpu_us() - start);
     }
     std::sort(times.begin(), times.end());
     return times[times.size() / 2];
@@ -50,28 +59,21 @@ int forty_metre_raw(std::int64_t hz, int sweep) {
     const struct {
         std::int64_t hz;
         int raw;
-    } stations[] = {{7'074'000, 95}, {7'150'000, 150}, {7'030'000, 60}, {7'200'000 + sweep % 40 * 1000, 120}};
+    } stations[] = {
+        {7'074'000, 95}, {7'150'000, 150}, {7'030'000, 60}, {7'200'000 + sweep % 40 * 1000, 120}};
     int raw = 16 + static_cast<int>((hz / 1000 * 7 + sweep * 13) % 6);
     for (const auto& s : stations) {
         const auto off = std::abs(hz - s.hz);
-        if (off < 1500) raw = std::max(raw, static_cast<int>(s.raw * (1.0 - off / 1500.0 * off / 1500.0)));
+        if (off < 1500)
+            raw = std::max(raw, static_cast<int>(s.raw * (1.0 - off / 1500.0 * off / 1500.0)));
     }
     return raw;
 }
 
-ScanSample step(const char* band, std::int64_t from, std::int64_t to, std::int64_t step_hz,
-                std::int64_t hz, int raw, bool start, double t) {
-    ScanSample s;
-    s.band = band;
-    s.mode = "LSB";
-    s.from_hz = from;
-    s.to_hz = to;
-    s.step_hz = step_hz;
-    s.hz = hz;
-    s.raw = raw;
-    s.time_s = t;
-    s.sweep_start = start;
-    return s;
+// Feeds one step of a run from..to in step_hz steps on `band`.
+ActivityChange add(ActivityStore& store, const char* band, std::int64_t from, std::int64_t to,
+                   std::int64_t step_hz, std::int64_t hz, int raw, bool start, double t) {
+    return store.add_scan({band, "LSB", from, to, step_hz}, {hz, raw, t, start});
 }
 
 double t_now = 1'714'590'000.0;
@@ -79,8 +81,8 @@ double t_now = 1'714'590'000.0;
 void feed_forty(ActivityStore& store, int sweeps, ActivityView* view = nullptr) {
     for (int s = 0; s < sweeps; ++s) {
         for (std::int64_t hz = 7'000'000; hz <= 7'300'000; hz += 1000) {
-            const auto change = store.add_scan(
-                step("40m", 7'000'000, 7'300'000, 1000, hz, forty_metre_raw(hz, s), hz == 7'000'000, t_now += 0.35));
+            const auto change = add(store, "40m", 7'000'000, 7'300'000, 1000, hz,
+                                    forty_metre_raw(hz, s), hz == 7'000'000, t_now += 0.35);
             if (view) view->reading_added("40m", ReadingSource::Scan, change);
         }
     }
@@ -134,12 +136,13 @@ int main(int argc, char** argv) {
     live_view.show();
     QApplication::processEvents();
     std::int64_t hz = 7'000'000;
-    live.add_scan(step("40m", 7'000'000, 7'300'000, 1000, hz, 18, true, t_now += 0.35));
+    add(live, "40m", 7'000'000, 7'300'000, 1000, hz, 18, true, t_now += 0.35);
     live_view.reading_added("40m", ReadingSource::Scan, {true, false});
     QApplication::processEvents();
     const double one_reading = median_us(290, [&] {
         hz += 1000;
-        const auto change = live.add_scan(step("40m", 7'000'000, 7'300'000, 1000, hz, forty_metre_raw(hz, 7), false, t_now += 0.35));
+        const auto change = add(live, "40m", 7'000'000, 7'300'000, 1000, hz, forty_metre_raw(hz, 7),
+                                false, t_now += 0.35);
         live_view.reading_added("40m", ReadingSource::Scan, change);
         QApplication::processEvents();
     });
@@ -147,7 +150,7 @@ int main(int argc, char** argv) {
     // 1 Hz steps over 50 MHz: the band holds its bound of readings in one sweep.
     ActivityStore wide;
     for (std::int64_t f = 1'800'000; f < 1'800'000 + 250'000; ++f)
-        wide.add_scan(step("GEN", 1'800'000, 51'800'000, 1, f, 16 + f % 9, f == 1'800'000, t_now += 0.3));
+        add(wide, "GEN", 1'800'000, 51'800'000, 1, f, 16 + f % 9, f == 1'800'000, t_now += 0.3);
     ActivityView wide_view(wide);
     wide_view.resize(width, wide_view.sizeHint().height());
     wide_view.show_band("GEN", 1'800'000, 51'800'000);
@@ -156,7 +159,8 @@ int main(int argc, char** argv) {
         wide_view.render(&target);
     });
 
-    std::printf("Band activity picture, %d x %d pixels (plot %d columns), 60 Hz frame = %.0f us\n",
+    std::printf("Band activity picture, %d x %d pixels (plot %d columns), 60 Hz frame = %.0f us"
+                " (thread CPU time)\n",
                 view.width(), view.height(), view.axis().columns(), FRAME_US);
     print_row("baseline: blit of a ready picture", baseline, baseline);
     print_row("full draw, 200 sweeps x 301 steps (40 m)", full, baseline);
@@ -164,30 +168,34 @@ int main(int argc, char** argv) {
     print_row("one reading during a sweep, with repaint", one_reading, baseline);
     const auto* g = wide.band("GEN");
     char what[96];
-    std::snprintf(what, sizeof what, "full draw, 1 Hz steps over 50 MHz (%zu kept)", g ? g->scan_readings : 0);
+    std::snprintf(what, sizeof what, "full draw, 1 Hz steps over 50 MHz (%zu kept)",
+                  g ? g->scan_readings : 0);
     print_row(what, wide_full, baseline);
 
     // Memory over a long run: every band swept over and over (301 steps a sweep), one band
     // at 1 Hz steps; the store's bytes and the resident size level off.
     std::printf("\nStore memory over a long simulated run (all 12 bands, 0.35 s a step)\n");
     std::printf("  %12s %12s %14s %12s\n", "sweeps/band", "sim. hours", "store (KiB)", "RSS (KiB)");
-    const char* bands[] = {"160m", "80m", "60m", "40m", "30m", "20m", "17m", "15m", "12m", "10m", "6m", "GEN"};
+    const char* bands[] = {"160m", "80m", "60m", "40m", "30m", "20m",
+                           "17m",  "15m", "12m", "10m", "6m",  "GEN"};
     ActivityStore run;
     int done = 0;
     for (const int target_sweeps : {50, 100, 200, 400, 800, 1600}) {
         for (; done < target_sweeps; ++done) {
             for (const char* band : bands) {
                 for (std::int64_t f = 0; f <= 300'000; f += 1000)
-                    run.add_scan(step(band, 0, 300'000, 1000, f, 20 + f % 7, f == 0, t_now += 0.35));
+                    add(run, band, 0, 300'000, 1000, f, 20 + f % 7, f == 0, t_now += 0.35);
             }
         }
         for (std::int64_t f = 0; f < 20'000; ++f)
-            run.add_scan(step("6m", 50'000'000, 54'000'000, 1, 50'000'000 + done * 20'000 + f, 18, f == 0, t_now += 0.35));
+            add(run, "6m", 50'000'000, 54'000'000, 1, 50'000'000 + done * 20'000 + f, 18, f == 0,
+                t_now += 0.35);
         std::printf("  %12d %12.0f %14zu %12ld\n", done, done * 301 * 12 * 0.35 / 3600.0,
                     run.reading_bytes() / 1024, resident_kib());
     }
-    std::printf("  bounds: %zu sweeps and %zu scan readings a band, %zu bands, %zu bytes a reading\n",
-                run.limits().max_sweeps, run.limits().max_scan_readings, run.limits().max_bands,
-                sizeof(ActivityReading));
+    std::printf(
+        "  bounds: %zu sweeps and %zu scan readings a band, %zu bands, %zu bytes a reading\n",
+        run.limits().max_sweeps, run.limits().max_scan_readings, run.limits().max_bands,
+        sizeof(ActivityReading));
     return 0;
 }

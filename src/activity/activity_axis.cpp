@@ -12,22 +12,71 @@ namespace tidewell {
 
 FrequencyAxis::FrequencyAxis(std::int64_t lo_hz, std::int64_t hi_hz, int columns)
     : _lo(lo_hz), _hi(hi_hz), _columns(std::max(1, columns)) {
-    if (_hi > _lo) return;
-    // One hertz wide, downwards when lo is already the largest frequency there is.
-    if (_lo < std::numeric_limits<std::int64_t>::max()) {
-        _hi = _lo + 1;
-    } else {
-        _hi = _lo;
-        _lo = _hi - 1;
+    if (_hi <= _lo) {
+        // One hertz wide, downwards when lo is already the largest frequency there is.
+        if (_lo < std::numeric_limits<std::int64_t>::max()) {
+            _hi = _lo + 1;
+        } else {
+            _hi = _lo;
+            _lo = _hi - 1;
+        }
     }
+    if (narrow()) _scale = static_cast<double>(_columns) / static_cast<double>(_hi - _lo);
 }
+
+namespace {
+// Radio frequencies are far below this (2^38 Hz, some 275 GHz).
+constexpr std::int64_t NARROW = std::int64_t{1} << 38;
+}  // namespace
+
+bool FrequencyAxis::narrow() const {
+    return _lo > -NARROW && _hi < NARROW && _columns <= (1 << 20);
+}
+
+std::int64_t FrequencyAxis::scaled(std::int64_t offset, int unit) const {
+    // offset < 2^40 and columns <= 2^20: every product stays below 2^61.
+    const std::int64_t span = (_hi - _lo) * unit;
+    const std::int64_t target = offset * _columns;
+    auto column = static_cast<std::int64_t>(static_cast<double>(offset) / unit * _scale);
+    if ((column + 1) * span <= target) {
+        ++column;
+    } else if (column * span > target) {
+        --column;
+    }
+    return column;
+}
+
+namespace {
+
+// Products of a frequency offset and a column count can pass 64 bits at the far ends of
+// the range a frequency may take.
+__extension__ typedef __int128 Wide;
+
+// Column of a frequency given in half hertz, limited to the plot: exact integer arithmetic,
+// since this runs for every reading of every sweep drawn.
+int column_of_half_hz(const FrequencyAxis& axis, Wide half_hz) {
+    const Wide narrow_limit = Wide{1} << 39;
+    if (axis.narrow() && half_hz < narrow_limit && half_hz > -narrow_limit) {
+        const std::int64_t lo = axis.lo_hz() * 2;
+        const auto f = static_cast<std::int64_t>(half_hz);
+        if (f <= lo) return 0;
+        return static_cast<int>(std::min<std::int64_t>(axis.scaled(f - lo, 2), axis.columns() - 1));
+    }
+    const Wide lo = Wide{axis.lo_hz()} * 2;
+    const Wide span = (Wide{axis.hi_hz()} - axis.lo_hz()) * 2;
+    if (half_hz <= lo) return 0;
+    const Wide column = (half_hz - lo) * axis.columns() / span;
+    return static_cast<int>(std::min<Wide>(column, axis.columns() - 1));
+}
+
+}  // namespace
 
 int FrequencyAxis::column_of(std::int64_t hz) const {
     if (hz < _lo || hz > _hi) return -1;
-    const long double span = static_cast<long double>(_hi) - _lo;
-    const long double offset = static_cast<long double>(hz) - _lo;
-    const auto column = static_cast<long long>(std::floor(offset * _columns / span));
-    return static_cast<int>(std::min<long long>(column, _columns - 1));
+    if (narrow())
+        return static_cast<int>(std::min<std::int64_t>(scaled(hz - _lo, 1), _columns - 1));
+    const Wide column = (Wide{hz} - _lo) * _columns / (Wide{_hi} - _lo);
+    return static_cast<int>(std::min<Wide>(column, _columns - 1));
 }
 
 double FrequencyAxis::x_of(std::int64_t hz) const {
@@ -36,24 +85,17 @@ double FrequencyAxis::x_of(std::int64_t hz) const {
 }
 
 ColumnSpan column_span(const FrequencyAxis& axis, std::int64_t hz, std::int64_t width_hz) {
-    const int own = axis.column_of(hz);
-    if (width_hz <= 1) return own < 0 ? ColumnSpan{} : ColumnSpan{own, own};
-    const long double half = static_cast<long double>(width_hz) / 2;
-    const long double lo = static_cast<long double>(hz) - half;
-    const long double hi = static_cast<long double>(hz) + half;
-    if (hi <= axis.lo_hz() || lo > axis.hi_hz()) return {};
-    const long double span = static_cast<long double>(axis.hi_hz()) - axis.lo_hz();
-    auto column = [&](long double f) {
-        const long double c = std::floor((f - axis.lo_hz()) * axis.columns() / span);
-        return static_cast<int>(std::clamp<long double>(c, 0, axis.columns() - 1));
-    };
-    // The upper edge belongs to the next reading: stop just short of it.
-    ColumnSpan result{column(lo), column(std::nextafter(hi, lo))};
-    if (own >= 0) {
-        result.first = std::min(result.first, own);
-        result.last = std::max(result.last, own);
+    if (width_hz <= 1) {
+        const int own = axis.column_of(hz);
+        return own < 0 ? ColumnSpan{} : ColumnSpan{own, own};
     }
-    return result;
+    // In half hertz, so half a step is whole: from hz - width/2 up to just short of
+    // hz + width/2, where the next reading's part begins.
+    const Wide low_edge = Wide{hz} * 2 - width_hz;
+    const Wide high_edge = Wide{hz} * 2 + width_hz;
+    if (high_edge <= Wide{axis.lo_hz()} * 2 || low_edge > Wide{axis.hi_hz()} * 2) return {};
+    // hz's own column lies between the two, the columns growing with the frequency.
+    return {column_of_half_hz(axis, low_edge), column_of_half_hz(axis, high_edge - 1)};
 }
 
 std::int64_t FrequencyAxis::hz_at(double x) const {
@@ -100,7 +142,9 @@ std::string tick_label(std::int64_t hz, std::int64_t spacing_hz) {
     return text;
 }
 
-std::uint32_t activity_colour(int raw) {
+namespace {
+
+std::array<std::uint32_t, SM_MAX_RAW + 1> make_colour_table() {
     struct Stop {
         int raw;
         int r, g, b;
@@ -115,18 +159,28 @@ std::uint32_t activity_colour(int raw) {
         {181, 0xf8, 0xc6, 0x30},
         {SM_MAX_RAW, 0xff, 0xfb, 0xe8},
     }};
-    const int r = clamp(raw, 0, SM_MAX_RAW);
-    for (std::size_t i = 1; i < stops.size(); ++i) {
+    std::array<std::uint32_t, SM_MAX_RAW + 1> table{};
+    for (int r = 0; r <= SM_MAX_RAW; ++r) {
+        std::size_t i = 1;
+        while (r > stops[i].raw) ++i;
         const Stop& a = stops[i - 1];
         const Stop& b = stops[i];
-        if (r > b.raw) continue;
         const double t = static_cast<double>(r - a.raw) / (b.raw - a.raw);
         auto mix = [t](int x, int y) {
             return static_cast<std::uint32_t>(std::lround(x + (y - x) * t));
         };
-        return mix(a.r, b.r) << 16 | mix(a.g, b.g) << 8 | mix(a.b, b.b);
+        table[static_cast<std::size_t>(r)] =
+            mix(a.r, b.r) << 16 | mix(a.g, b.g) << 8 | mix(a.b, b.b);
     }
-    return 0xfffbe8;
+    return table;
+}
+
+}  // namespace
+
+std::uint32_t activity_colour(int raw) {
+    // Looked up for every pixel of the waterfall.
+    static const auto table = make_colour_table();
+    return table[static_cast<std::size_t>(clamp(raw, 0, SM_MAX_RAW))];
 }
 
 }  // namespace tidewell

@@ -30,11 +30,18 @@ class FrequencyAxis {
     std::int64_t hz_at(double x) const;
 
     bool operator==(const FrequencyAxis&) const = default;
+    // Whether the quick 64-bit arithmetic serves (every radio frequency on any plot a
+    // screen can hold); otherwise 128-bit arithmetic keeps the far ends exact.
+    bool narrow() const;
+    // floor(offset * columns / span) for an offset from lo in 1/`unit` hertz, 0 <= offset,
+    // on a narrow axis: a floating-point estimate set right by one integer check each way.
+    std::int64_t scaled(std::int64_t offset, int unit) const;
 
   private:
     std::int64_t _lo;
     std::int64_t _hi;
     int _columns;
+    double _scale = 0.0;  // columns per hertz, for the quick estimate of a column
 };
 
 inline constexpr std::int16_t NO_READING = -1;

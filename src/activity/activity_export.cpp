@@ -29,7 +29,8 @@ std::string local_time_ms(std::int64_t time_ms) {
 std::string file_safe(std::string_view text) {
     std::string out;
     for (const char c : text) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+        const bool plain =
+            (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
         out += plain ? c : '_';
     }
     return out.empty() ? std::string("band") : out;
@@ -48,9 +49,8 @@ std::string activity_csv(const ActivityStore& store, std::string_view band_name)
     for (const auto& sweep : band->sweeps)
         for (const auto& reading : sweep.readings) rows.push_back(&reading);
     for (const auto& reading : band->manual) rows.push_back(&reading);
-    std::stable_sort(rows.begin(), rows.end(), [](const auto* a, const auto* b) {
-        return a->time_ms < b->time_ms;
-    });
+    std::stable_sort(rows.begin(), rows.end(),
+                     [](const auto* a, const auto* b) { return a->time_ms < b->time_ms; });
 
     out.reserve(out.size() + rows.size() * 56);
     char s_units[32];
@@ -67,8 +67,8 @@ std::filesystem::path activity_file_path(const std::filesystem::path& folder, st
                                          std::time_t when, std::string_view extension) {
     const LocalDateTime t = local_date_time(when);
     char stamp[32];
-    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d_%02d%02d%02d", t.year, t.month, t.day,
-                  t.hour, t.minute, t.second);
+    std::snprintf(stamp, sizeof stamp, "%04d%02d%02d_%02d%02d%02d", t.year, t.month, t.day, t.hour,
+                  t.minute, t.second);
     const std::string stem = "band_activity_" + file_safe(band) + "_" + stamp;
     const std::string ext = "." + std::string(extension);
     std::filesystem::path path = folder / (stem + ext);

@@ -26,7 +26,8 @@ namespace tidewell {
 
 namespace {
 
-const char* const READOUT_HINT = "Point at a reading to see it; click to tune the active VFO there.";
+const char* const READOUT_HINT =
+    "Point at a reading to see it; click to tune the active VFO there.";
 
 std::optional<std::int64_t> parse_mhz(const std::string& text) {
     try {
@@ -46,18 +47,7 @@ ActivityPanel::ActivityPanel(AppContext& app, ScannerPanel& scanner, TargetPanel
     // The scanner may outlive this panel when the window is torn down: the feed checks.
     std::weak_ptr<bool> alive = _alive;
     _scanner.set_scan_feed([this, alive](const ScanRunSettings& run, const ScanStepReading& step) {
-        if (!alive.lock()) return;
-        ScanSample sample;
-        sample.band = run.band;
-        sample.mode = run.mode;
-        sample.from_hz = run.from_hz;
-        sample.to_hz = run.to_hz;
-        sample.step_hz = run.step_hz;
-        sample.hz = step.hz;
-        sample.raw = step.raw;
-        sample.time_s = step.wall_time;
-        sample.sweep_start = step.sweep_start;
-        _take_scan_reading(run.band, sample);
+        if (alive.lock()) _take_scan_reading(run, step);
     });
 }
 
@@ -78,7 +68,8 @@ void ActivityPanel::_build() {
         auto* button = new QPushButton(QString::fromUtf8(text), section);
         button->setObjectName(QString::fromLatin1(name));
         set_variant(button, "Big");
-        QObject::connect(button, &QPushButton::clicked, button, [this, action] { (this->*action)(); });
+        QObject::connect(button, &QPushButton::clicked, button,
+                         [this, action] { (this->*action)(); });
         top->addWidget(button);
     };
     add_button("activitySaveCsvButton", "Save CSV", &ActivityPanel::_save_csv);
@@ -125,7 +116,8 @@ void ActivityPanel::_show_scanner_band() {
     if (const BandScanRange* range = find_band_scan_range(band)) {
         from = mhz_string_to_hz(range->from_mhz);
         to = mhz_string_to_hz(range->to_mhz);
-    } else if (auto f = parse_mhz(v.scan_from_var.get()), t = parse_mhz(v.scan_to_var.get()); f && t) {
+    } else if (auto f = parse_mhz(v.scan_from_var.get()), t = parse_mhz(v.scan_to_var.get());
+               f && t) {
         from = *f;
         to = *t;
     }
@@ -149,10 +141,10 @@ void ActivityPanel::_refresh_summary() {
     _summary->set_full_text(QString::fromStdString(text));
 }
 
-void ActivityPanel::_take_scan_reading(const std::string& band, const ScanSample& sample) {
-    const ActivityChange change = _store.add_scan(sample);
-    _view->reading_added(band, ReadingSource::Scan, change);
-    if (band == _view->band()) _refresh_summary();
+void ActivityPanel::_take_scan_reading(const ScanRunSettings& run, const ScanStepReading& step) {
+    const ActivityChange change = _store.add_scan(run, step);
+    _view->reading_added(run.band, ReadingSource::Scan, change);
+    if (run.band == _view->band()) _refresh_summary();
 }
 
 void ActivityPanel::_record_snapshot(const Snapshot& snap) {

@@ -49,7 +49,7 @@ class ActivityPanel : public Panel {
     void _build();
     void _show_scanner_band();
     void _refresh_summary();
-    void _take_scan_reading(const std::string& band, const ScanSample& sample);
+    void _take_scan_reading(const ScanRunSettings& run, const ScanStepReading& step);
     // Writes `bytes` atomically as a new time-stamped file; logs either way.
     void _save_file(const char* what, const char* extension, const std::string& bytes);
 

@@ -104,19 +104,19 @@ bool ActivityStore::enforce_scan_bounds(BandActivity& band) {
     return dropped;
 }
 
-ActivityChange ActivityStore::add_scan(const ScanSample& sample) {
+ActivityChange ActivityStore::add_scan(const ScanRunSettings& run, const ScanStepReading& step) {
     ActivityChange change;
     const ActivityReading reading =
-        make_reading(sample.mode, sample.hz, sample.raw, sample.time_s, ReadingSource::Scan);
-    BandActivity& band = band_for(sample.band);
-    if (sample.sweep_start || band.sweeps.empty()) {
+        make_reading(run.mode, step.hz, step.raw, step.wall_time, ReadingSource::Scan);
+    BandActivity& band = band_for(run.band);
+    if (step.sweep_start || band.sweeps.empty()) {
         // The sweep that ends grows no more: give back what its vector over-reserved.
         if (!band.sweeps.empty()) band.sweeps.back().readings.shrink_to_fit();
         Sweep sweep;
         sweep.serial = _next_serial++;
-        sweep.from_hz = sample.from_hz;
-        sweep.to_hz = sample.to_hz;
-        sweep.step_hz = sample.step_hz;
+        sweep.from_hz = run.from_hz;
+        sweep.to_hz = run.to_hz;
+        sweep.step_hz = run.step_hz;
         band.sweeps.push_back(std::move(sweep));
         change.new_sweep = true;
     }

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "scanner/scan_feed.h"
+
 namespace tidewell {
 
 enum class ReadingSource : std::uint8_t {
@@ -24,9 +26,9 @@ enum class ReadingSource : std::uint8_t {
 struct ActivityReading {
     std::int64_t time_ms = 0;  // wall clock, milliseconds since the epoch
     std::int64_t hz = 0;
-    float s_units = 0.0f;      // continuous S units, the operator's S-meter offset added
-    std::uint8_t raw = 0;      // 0 to 255, the radio's scale
-    std::uint8_t mode = 0;     // index into ActivityStore::mode_name()
+    float s_units = 0.0f;   // continuous S units, the operator's S-meter offset added
+    std::uint8_t raw = 0;   // 0 to 255, the radio's scale
+    std::uint8_t mode = 0;  // index into ActivityStore::mode_name()
     ReadingSource source = ReadingSource::Scan;
 };
 
@@ -40,30 +42,17 @@ struct Sweep {
 };
 
 struct BandActivity {
-    std::deque<Sweep> sweeps;                  // oldest first
-    std::deque<ActivityReading> manual;        // oldest first
-    std::size_t scan_readings = 0;             // over all sweeps
-    std::int64_t last_time_ms = 0;             // of the newest reading of either kind
+    std::deque<Sweep> sweeps;            // oldest first
+    std::deque<ActivityReading> manual;  // oldest first
+    std::size_t scan_readings = 0;       // over all sweeps
+    std::int64_t last_time_ms = 0;       // of the newest reading of either kind
 };
 
 struct ActivityLimits {
     std::size_t max_sweeps = 200;             // per band
     std::size_t max_scan_readings = 100'000;  // per band, all its sweeps together
     std::size_t max_manual = 2'000;           // per band
-    std::size_t max_bands = 12;                // as many as the band table has
-};
-
-// A scan step's reading as the scanner hands it over, with its run's settings.
-struct ScanSample {
-    std::string band;  // the scanner's band when the run started
-    std::string mode;
-    std::int64_t from_hz = 0;
-    std::int64_t to_hz = 0;
-    std::int64_t step_hz = 0;
-    std::int64_t hz = 0;
-    int raw = 0;
-    double time_s = 0.0;       // wall clock, seconds since the epoch
-    bool sweep_start = false;  // first reading of a run, or the first after a wrap
+    std::size_t max_bands = 12;               // as many as the band table has
 };
 
 // What one added reading changed, so a view can redraw only that.
@@ -83,7 +72,9 @@ class ActivityStore {
     // The operator's S-meter offset in S units, added to the S units of later readings.
     void set_s_meter_offset(double s_units) { _offset = s_units; }
 
-    ActivityChange add_scan(const ScanSample& sample);
+    // A scan step's reading, filed under the band its run started on; a reading that
+    // starts a sweep (or the band's first) opens a new one with the run's range and step.
+    ActivityChange add_scan(const ScanRunSettings& run, const ScanStepReading& step);
     ActivityChange add_manual(std::string_view band, std::string_view mode, std::int64_t hz,
                               int raw, double time_s);
 

@@ -7,6 +7,7 @@
 #include <QPainterPath>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "app/log_time.h"
 #include "meters/s_meter_scale.h"
@@ -27,7 +28,7 @@ struct RawMark {
     int raw;
     const char* text;
 };
-constexpr RawMark RAW_MARKS[] = {{14, "S1"},  {41, "S3"},  {69, "S5"},  {96, "S7"},
+constexpr RawMark RAW_MARKS[] = {{14, "S1"},  {41, "S3"},   {69, "S5"},   {96, "S7"},
                                  {124, "S9"}, {162, "+20"}, {200, "+40"}, {238, "+60"}};
 
 QFont small_font(const QWidget* widget, qreal points) {
@@ -42,7 +43,6 @@ ActivityView::ActivityView(const ActivityStore& store, QWidget* parent)
     : QWidget(parent), _store(store) {
     setObjectName("activityView");
     setMouseTracking(true);
-    setAttribute(Qt::WA_OpaquePaintEvent);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setCursor(Qt::CrossCursor);
 }
@@ -105,7 +105,8 @@ void ActivityView::update_vfo_mark(std::optional<std::int64_t> hz) {
 int ActivityView::y_of_raw(int raw) const {
     const QRect s = spectrum_rect();
     const int r = clamp(raw, 0, SM_MAX_RAW);
-    return s.bottom() - static_cast<int>(std::lround(static_cast<double>(r) * (s.height() - 1) / SM_MAX_RAW));
+    return s.bottom() -
+           static_cast<int>(std::lround(static_cast<double>(r) * (s.height() - 1) / SM_MAX_RAW));
 }
 
 void ActivityView::rebuild() {
@@ -124,7 +125,8 @@ void ActivityView::rebuild() {
     _rows = 0;
     if (band) {
         const auto& sweeps = band->sweeps;
-        if (!sweeps.empty()) _latest = bin_strongest(sweeps.back().readings, _axis, sweeps.back().step_hz);
+        if (!sweeps.empty())
+            _latest = bin_strongest(sweeps.back().readings, _axis, sweeps.back().step_hz);
         if (sweeps.size() > 1) {
             const Sweep& before = sweeps[sweeps.size() - 2];
             _earlier = bin_strongest(before.readings, _axis, before.step_hz);
@@ -132,18 +134,27 @@ void ActivityView::rebuild() {
         _manual = bin_strongest(band->manual, _axis);
         _rows = static_cast<int>(std::min<std::size_t>(sweeps.size(), WATERFALL_HEIGHT));
     }
-    _row_height = std::clamp(_rows > 0 ? WATERFALL_HEIGHT / _rows : MAX_ROW_HEIGHT, 1, MAX_ROW_HEIGHT);
+    _row_height =
+        std::clamp(_rows > 0 ? WATERFALL_HEIGHT / _rows : MAX_ROW_HEIGHT, 1, MAX_ROW_HEIGHT);
 
-    _waterfall = QImage(static_cast<int>(columns), std::max(1, _rows * _row_height),
-                        QImage::Format_RGB32);
+    _waterfall =
+        QImage(static_cast<int>(columns), std::max(1, _rows * _row_height), QImage::Format_RGB32);
     _waterfall.fill(WATERFALL_EMPTY);
     if (!band) return;
+    // Row by row through the image's memory: one row of pixels per sweep, then copied down
+    // for taller rows.
+    uchar* bits = _waterfall.bits();
+    const qsizetype stride = _waterfall.bytesPerLine();
+    std::vector<std::int16_t> bins;
     for (int row = 0; row < _rows; ++row) {
         const Sweep& sweep = band->sweeps[band->sweeps.size() - 1 - static_cast<std::size_t>(row)];
-        const auto bins = row == 0 ? _latest : bin_strongest(sweep.readings, _axis, sweep.step_hz);
+        bins = row == 0 ? _latest : bin_strongest(sweep.readings, _axis, sweep.step_hz);
+        auto* line = reinterpret_cast<QRgb*>(bits + stride * row * _row_height);
         for (std::size_t c = 0; c < columns; ++c) {
-            if (bins[c] != NO_READING) paint_waterfall_row(row, static_cast<int>(c), bins[c]);
+            if (bins[c] != NO_READING) line[c] = 0xff000000u | activity_colour(bins[c]);
         }
+        for (int y = 1; y < _row_height; ++y)
+            std::memcpy(bits + stride * (row * _row_height + y), line, columns * sizeof(QRgb));
     }
 }
 
@@ -202,16 +213,17 @@ void ActivityView::reading_added(const std::string& band, ReadingSource source,
         if (reading.raw <= bin) return;
         bin = reading.raw;
         // The dot is a few pixels wide.
-        update_columns(std::max(0, column - 3), std::min(_axis.columns() - 1, column + 3), true, false);
+        update_columns(std::max(0, column - 3), std::min(_axis.columns() - 1, column + 3), true,
+                       false);
     }
 }
 
 void ActivityView::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     const QRect dirty = event->rect();
-    p.fillRect(dirty, palette().window());
     paint_spectrum(p, dirty);
-    if (dirty.intersects(QRect(0, spectrum_rect().bottom() + 1, width(), AXIS_HEIGHT))) paint_axis(p);
+    if (dirty.intersects(QRect(0, spectrum_rect().bottom() + 1, width(), AXIS_HEIGHT)))
+        paint_axis(p);
     paint_waterfall(p, dirty);
     if (dirty.bottom() > waterfall_rect().bottom()) paint_legend(p);
 
@@ -333,6 +345,25 @@ void ActivityView::paint_waterfall(QPainter& p, const QRect& dirty) {
     const QRect image_rect(w.topLeft(), _waterfall.size());
     const QRect drawn = part.intersected(image_rect);
     if (!drawn.isEmpty()) p.drawImage(drawn.topLeft(), _waterfall, drawn.translated(-w.topLeft()));
+
+    // When the newest and the oldest sweep shown began, in the margin beside them.
+    const BandActivity* band = shown();
+    if (_rows == 0 || !band || !dirty.intersects(QRect(0, w.top(), LEFT, w.height()))) return;
+    auto started = [](const Sweep& sweep) {
+        if (sweep.readings.empty()) return QString();
+        const auto seconds = static_cast<std::time_t>(sweep.readings.front().time_ms / 1000);
+        return QString::fromStdString(format_local_clock(seconds).substr(0, 5));
+    };
+    p.setFont(small_font(this, 7));
+    p.setPen(QColor::fromRgb(TEXT));
+    p.drawText(QRect(0, w.top(), LEFT - 4, 12), Qt::AlignRight | Qt::AlignVCenter,
+               started(band->sweeps.back()));
+    const int bottom = w.top() + _rows * _row_height;
+    if (_rows > 1 && bottom - 12 >= w.top() + 14) {
+        const Sweep& oldest = band->sweeps[band->sweeps.size() - static_cast<std::size_t>(_rows)];
+        p.drawText(QRect(0, bottom - 12, LEFT - 4, 12), Qt::AlignRight | Qt::AlignVCenter,
+                   started(oldest));
+    }
 }
 
 void ActivityView::paint_legend(QPainter& p) {
@@ -342,7 +373,8 @@ void ActivityView::paint_legend(QPainter& p) {
     const QRect bar(LEFT, top, bar_width, 8);
     QLinearGradient gradient(bar.topLeft(), bar.topRight());
     for (int raw = 0; raw <= SM_MAX_RAW; raw += 15)
-        gradient.setColorAt(static_cast<double>(raw) / SM_MAX_RAW, QColor::fromRgb(activity_colour(raw)));
+        gradient.setColorAt(static_cast<double>(raw) / SM_MAX_RAW,
+                            QColor::fromRgb(activity_colour(raw)));
     gradient.setColorAt(1.0, QColor::fromRgb(activity_colour(SM_MAX_RAW)));
     p.fillRect(bar, gradient);
     p.setPen(QColor::fromRgb(GRID));
@@ -359,7 +391,8 @@ void ActivityView::paint_legend(QPainter& p) {
     }
     const QString note = QString::fromUtf8("one row per sweep, newest on top");
     p.drawText(QRect(bar.right() + 12, top - 3, std::max(0, w.right() - bar.right() - 12), 14),
-               Qt::AlignLeft | Qt::AlignVCenter, metrics.elidedText(note, Qt::ElideRight, w.right() - bar.right() - 12));
+               Qt::AlignLeft | Qt::AlignVCenter,
+               metrics.elidedText(note, Qt::ElideRight, w.right() - bar.right() - 12));
 }
 
 void ActivityView::resizeEvent(QResizeEvent* event) {
@@ -379,7 +412,8 @@ const ActivityReading* ActivityView::reading_at(QPoint point) const {
         const auto& sweeps = band->sweeps;
         if (!sweeps.empty()) {
             const Sweep& latest = sweeps.back();
-            if (auto* r = strongest_in_column(latest.readings, _axis, column, latest.step_hz)) return r;
+            if (auto* r = strongest_in_column(latest.readings, _axis, column, latest.step_hz))
+                return r;
             if (sweeps.size() > 1) {
                 const Sweep& before = sweeps[sweeps.size() - 2];
                 if (auto* r = strongest_in_column(before.readings, _axis, column, before.step_hz))

@@ -27,15 +27,15 @@ class ActivityView : public QWidget {
     static constexpr int AXIS_HEIGHT = 18;
     // One pixel per sweep when the store is full; taller rows while there are fewer.
     static constexpr int WATERFALL_HEIGHT = 200;
-    static constexpr int MAX_ROW_HEIGHT = 8;
+    static constexpr int MAX_ROW_HEIGHT = 20;
     static constexpr int LEGEND_HEIGHT = 30;
 
     // Bars of the latest sweep: green up to S9 and red above, as on the S-meter.
     static constexpr QRgb BAR_GREEN = 0xff2e7d32;
     static constexpr QRgb BAR_RED = 0xffc62828;
     // Columns the latest sweep has not reached yet show the sweep before it, paler.
-    static constexpr QRgb BAR_EARLIER_GREEN = 0xffa5d6a7;
-    static constexpr QRgb BAR_EARLIER_RED = 0xffef9a9a;
+    static constexpr QRgb BAR_EARLIER_GREEN = 0xff81c784;
+    static constexpr QRgb BAR_EARLIER_RED = 0xffe57373;
     static constexpr QRgb MANUAL_DOT = 0xff6a1b9a;
     static constexpr QRgb VFO_MARK = 0xff0277bd;
     static constexpr QRgb WATERFALL_EMPTY = 0xffcfd8dc;
@@ -104,10 +104,10 @@ class ActivityView : public QWidget {
     std::optional<std::int64_t> _vfo_hz;
 
     FrequencyAxis _axis{0, 1, 1};
-    std::vector<std::int16_t> _latest;    // the newest sweep, per column
-    std::vector<std::int16_t> _earlier;   // the sweep before it
-    std::vector<std::int16_t> _manual;    // readings taken by hand
-    QImage _waterfall;                    // rows x row height, newest sweep on top
+    std::vector<std::int16_t> _latest;   // the newest sweep, per column
+    std::vector<std::int16_t> _earlier;  // the sweep before it
+    std::vector<std::int16_t> _manual;   // readings taken by hand
+    QImage _waterfall;                   // rows x row height, newest sweep on top
     int _rows = 0;
     int _row_height = MAX_ROW_HEIGHT;
 };

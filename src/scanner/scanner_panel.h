@@ -5,38 +5,18 @@
 
 #include <atomic>
 #include <cstdint>
-#include <functional>
 #include <string>
 #include <thread>
 
 #include "app/app_context.h"
 #include "app/panel.h"
+#include "scanner/scan_feed.h"
 
 class QComboBox;
 class QPushButton;
 class QSpinBox;
 
 namespace tidewell {
-
-// What a run was started with, for whoever keeps its readings.
-struct ScanRunSettings {
-    std::string band;  // the scanner's band when the run started
-    std::string mode;
-    std::int64_t from_hz = 0;
-    std::int64_t to_hz = 0;
-    std::int64_t step_hz = 0;
-};
-
-// One step's S-meter reading (a failed read is not one).
-struct ScanStepReading {
-    std::int64_t hz = 0;
-    int raw = 0;
-    double wall_time = 0.0;    // seconds since the epoch, when the meter was read
-    bool sweep_start = false;  // the run's first reading, or the first after a wrap
-};
-
-// Receives every step's reading on the UI thread, in the order the steps were made.
-using ScanFeed = std::function<void(const ScanRunSettings&, const ScanStepReading&)>;
 
 class ScannerPanel : public Panel {
   public:

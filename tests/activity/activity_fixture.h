@@ -30,30 +30,39 @@ class ActivityTest : public ConnectedTest {
         return activity ? activity->sweeps.size() : 0;
     }
 
-    // Scans from..to until `count` sweeps are complete, then stops and waits for idle. The
-    // level is out of reach, so no step dwells.
-    void scan_sweeps(const std::string& from, const std::string& to, const std::string& step,
-                     std::size_t count) {
+    // Starts a run over from..to; the level is out of reach, so no step dwells.
+    void start_scan(const std::string& from, const std::string& to,
+                    const std::string& step = "1000") {
         AppVars& v = h.vars();
         v.scan_from_var.set(from);
         v.scan_to_var.set(to);
         v.scan_step_var.set(step);
         v.scan_min_s_var.set("S9+40dB");
         v.scan_pause_var.set(1);
-        const std::size_t before = sweeps(v.scan_band_var.get());
-        const std::string band = v.scan_band_var.get();
         click("scanStartButton");
+    }
+    void stop_scan() {
+        click("scanStopButton");
+        ASSERT_TRUE(wait_for([&] { return h.vars().scan_status_var.get() == "Idle"; }));
+    }
+
+    // Scans from..to until `count` sweeps are complete, then stops and waits for idle.
+    void scan_sweeps(const std::string& from, const std::string& to, const std::string& step,
+                     std::size_t count) {
+        const std::string band = h.vars().scan_band_var.get();
+        const std::size_t before = sweeps(band);
+        start_scan(from, to, step);
         // A sweep is complete once the next one has begun.
         ASSERT_TRUE(h.pump_until([&] { return sweeps(band) >= before + count + 1; }, 60000))
             << sweeps(band) << " sweeps";
-        click("scanStopButton");
-        ASSERT_TRUE(wait_for([&] { return v.scan_status_var.get() == "Idle"; }));
+        stop_scan();
     }
 
     // Sends a press (or a move) to the picture at `point`, as the pointer would.
     void press(QPoint point) {
-        QMouseEvent event(QEvent::MouseButtonPress, QPointF(point), view().mapToGlobal(QPointF(point)),
-                          Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+        QMouseEvent event(QEvent::MouseButtonPress, QPointF(point),
+                          view().mapToGlobal(QPointF(point)), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
         QCoreApplication::sendEvent(&view(), &event);
     }
     void move_to(QPoint point) {
@@ -67,8 +76,8 @@ class ActivityTest : public ConnectedTest {
     int expected_x(std::int64_t hz) {
         const QRect plot = view().spectrum_rect();
         const auto& axis = view().axis();
-        return plot.left() + static_cast<int>((hz - axis.lo_hz()) * plot.width() /
-                                              (axis.hi_hz() - axis.lo_hz()));
+        return plot.left() +
+               static_cast<int>((hz - axis.lo_hz()) * plot.width() / (axis.hi_hz() - axis.lo_hz()));
     }
 
   private:

@@ -23,7 +23,7 @@ TEST(FrequencyAxis, PlacesFrequenciesInColumns) {
         std::int64_t hz;
         int column;
     } cases[] = {
-        {7'000'000, 0},   {7'000'999, 0},   {7'001'000, 1},  {7'150'000, 150},
+        {7'000'000, 0},   {7'000'999, 0},   {7'001'000, 1}, {7'150'000, 150},
         {7'299'999, 299}, {7'300'000, 299},  // To itself belongs to the last column
         {6'999'999, -1},  {7'300'001, -1},   // outside the span: not drawn
     };
@@ -35,6 +35,37 @@ TEST(FrequencyAxis, PlacesFrequenciesInColumns) {
     EXPECT_EQ(forty.hz_at(-20), 7'000'000);
     EXPECT_EQ(forty.hz_at(1000), 7'300'000);
     EXPECT_DOUBLE_EQ(forty.x_of(7'074'000), 74.0);
+}
+
+TEST(FrequencyAxis, ColumnsAreExactAtEveryBoundary) {
+    // The column of hz is floor((hz - lo) * columns / span), exactly, right at each column's
+    // edges too; checked with 128-bit arithmetic on plots of several widths and spans.
+    __extension__ typedef __int128 Wide;
+    const struct {
+        std::int64_t lo, hi;
+        int columns;
+    } axes[] = {{7'000'000, 7'300'000, 676},
+                {1'800'000, 51'800'000, 4096},
+                {14'000'000, 14'000'007, 3},
+                {18'068'000, 18'168'000, 333},
+                {0, 1, 1},
+                {50'000'000, 54'000'000, 1'000'000}};
+    for (const auto& a : axes) {
+        const FrequencyAxis axis(a.lo, a.hi, a.columns);
+        const Wide span = Wide{a.hi} - a.lo;
+        for (int c = 0; c < a.columns; c += a.columns > 5000 ? 997 : 1) {
+            // The first frequency of column c, and its neighbours.
+            const auto edge =
+                static_cast<std::int64_t>(a.lo + (Wide{c} * span + a.columns - 1) / a.columns);
+            for (const std::int64_t hz : {edge - 1, edge, edge + 1}) {
+                if (hz < a.lo || hz > a.hi) continue;
+                const auto expected =
+                    std::min<Wide>((Wide{hz} - a.lo) * a.columns / span, a.columns - 1);
+                ASSERT_EQ(axis.column_of(hz), static_cast<int>(expected))
+                    << hz << " on " << a.lo << ".." << a.hi << " in " << a.columns;
+            }
+        }
+    }
 }
 
 TEST(FrequencyAxis, DegenerateSpansAndSizesStillWork) {
@@ -90,14 +121,13 @@ TEST(ActivityBins, AScanReadingCoversItsStep) {
         std::int64_t hz, width;
         int first, last;
     } cases[] = {
-        {7'004'000, 2000, 3, 4},
-        {7'004'500, 2000, 3, 5},
-        {7'004'000, 0, 4, 4},           // a single point: its own column
-        {7'000'000, 2000, 0, 0},        // half outside at the low end
-        {7'010'000, 2000, 9, 9},        // and at the high end
-        {6'999'500, 2000, 0, 0},        // outside, but reaching in
-        {6'998'000, 2000, 0, -1},       // wholly outside: nothing
-        {7'005'000, 100'000, 0, 9},     // a wide step covers everything
+        {7'004'000, 2000, 3, 4},    {7'004'500, 2000, 3, 5},
+        {7'004'000, 0, 4, 4},        // a single point: its own column
+        {7'000'000, 2000, 0, 0},     // half outside at the low end
+        {7'010'000, 2000, 9, 9},     // and at the high end
+        {6'999'500, 2000, 0, 0},     // outside, but reaching in
+        {6'998'000, 2000, 0, -1},    // wholly outside: nothing
+        {7'005'000, 100'000, 0, 9},  // a wide step covers everything
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::to_string(c.hz) + " width " + std::to_string(c.width));
@@ -134,7 +164,10 @@ TEST(FrequencyAxis, TicksAreRoundAndLabelledToTheirSpacing) {
         std::int64_t spacing;
         std::vector<std::string> labels;
     } cases[] = {
-        {7'000'000, 7'300'000, 8, 50'000,
+        {7'000'000,
+         7'300'000,
+         8,
+         50'000,
          {"7.000", "7.050", "7.100", "7.150", "7.200", "7.250", "7.300"}},
         {1'800'000, 51'800'000, 8, 10'000'000, {"10.000", "20.000", "30.000", "40.000", "50.000"}},
         {18'068'000, 18'168'000, 6, 20'000, {"18.080", "18.100", "18.120", "18.140", "18.160"}},
@@ -157,7 +190,8 @@ TEST(ActivityColour, GrowsBrighterWithTheSignal) {
         return 0.2126 * ((rgb >> 16) & 0xff) + 0.7152 * ((rgb >> 8) & 0xff) + 0.0722 * (rgb & 0xff);
     };
     for (int raw = 1; raw <= 255; ++raw)
-        EXPECT_GE(luminance(activity_colour(raw)) + 0.5, luminance(activity_colour(raw - 1))) << raw;
+        EXPECT_GE(luminance(activity_colour(raw)) + 0.5, luminance(activity_colour(raw - 1)))
+            << raw;
     EXPECT_LT(luminance(activity_colour(18)), 60.0) << "the noise floor stays dark";
     EXPECT_GT(luminance(activity_colour(255)), 230.0);
     EXPECT_EQ(activity_colour(-10), activity_colour(0));

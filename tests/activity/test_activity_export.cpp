@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "activity/activity_export.h"
+#include "activity/activity_samples.h"
 #include "app/csv.h"
 #include "app/log_time.h"
 #include "app_files/file_fixture.h"
@@ -52,30 +53,23 @@ TEST(ActivityCsv, RoundTripsEveryReadingInTimeOrder) {
     store.set_s_meter_offset(-0.5);
     const double t0 = 1'714'590'843.25;
     auto scan = [&](std::int64_t hz, int raw, bool start, double t) {
-        ScanSample s;
-        s.band = "40m";
-        s.mode = "LSB";
-        s.from_hz = 7'000'000;
-        s.to_hz = 7'002'000;
-        s.step_hz = 1000;
-        s.hz = hz;
-        s.raw = raw;
-        s.time_s = t;
-        s.sweep_start = start;
-        store.add_scan(s);
+        store.add_scan(testing::scan_run("40m", 7'000'000, 7'002'000),
+                       testing::scan_step(hz, raw, start, t));
     };
     scan(7'000'000, 18, true, t0);
     scan(7'001'000, 150, false, t0 + 0.4);
     store.add_manual("40m", "Unknown(G)", 7'074'000, 95, t0 + 0.6);  // between two steps
     scan(7'002'000, 0, false, t0 + 0.8);
     scan(7'000'000, 255, true, t0 + 1.2);
-    store.add_scan({.band = "20m", .mode = "USB", .hz = 14'074'000, .raw = 70, .time_s = t0});
+    store.add_scan(testing::scan_run("20m", 14'000'000, 14'350'000, 1000, "USB"),
+                   testing::scan_step(14'074'000, 70, true, t0));
 
     const std::string text = activity_csv(store, "40m");
     EXPECT_TRUE(text.ends_with("\r\n"));
     const auto rows = parse_csv(text);
     ASSERT_EQ(rows.size(), 6u);
-    EXPECT_EQ(rows[0], (std::vector<std::string>{"time", "frequency_hz", "mode", "raw", "s_units", "source"}));
+    EXPECT_EQ(rows[0], (std::vector<std::string>{"time", "frequency_hz", "mode", "raw", "s_units",
+                                                 "source"}));
     const struct {
         double t;
         std::int64_t hz;

@@ -5,24 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "activity/activity_samples.h"
 #include "activity/activity_store.h"
 
 namespace tidewell {
 namespace {
 
-ScanSample sample(const std::string& band, std::int64_t hz, int raw, bool sweep_start,
-                  double time_s = 1'700'000'000.0) {
-    ScanSample s;
-    s.band = band;
-    s.mode = "LSB";
-    s.from_hz = 7'000'000;
-    s.to_hz = 7'300'000;
-    s.step_hz = 1000;
-    s.hz = hz;
-    s.raw = raw;
-    s.time_s = time_s;
-    s.sweep_start = sweep_start;
-    return s;
+ActivityChange add(ActivityStore& store, const std::string& band, std::int64_t hz, int raw,
+                   bool sweep_start, double time_s = 1'700'000'000.0) {
+    return store.add_scan(testing::scan_run(band),
+                          testing::scan_step(hz, raw, sweep_start, time_s));
 }
 
 // `sweeps` sweeps of `steps` readings each on `band`, as the scanner feeds them.
@@ -31,9 +23,9 @@ void feed_sweeps(ActivityStore& store, const std::string& band, int sweeps, int 
     double t = 1'700'000'000.0;
     for (int s = 0; s < sweeps; ++s) {
         for (int i = 0; i < steps; ++i) {
-            auto smp = sample(band, 7'000'000 + i * step_hz, 18 + (i % 7), i == 0, t += 0.3);
-            smp.step_hz = step_hz;
-            store.add_scan(smp);
+            store.add_scan(
+                testing::scan_run(band, 7'000'000, 7'300'000, step_hz),
+                testing::scan_step(7'000'000 + i * step_hz, 18 + (i % 7), i == 0, t += 0.3));
         }
     }
 }
@@ -51,10 +43,11 @@ TEST(ActivityStore, ReadingsFormSweepsThatStartAtARunOrAWrap) {
     const struct {
         std::int64_t hz;
         bool sweep_start;
-    } steps[] = {{7'000'000, true},  {7'001'000, false}, {7'002'000, false},
-                 {7'000'000, true},  {7'001'000, false}, {7'150'000, true}};
+    } steps[] = {{7'000'000, true}, {7'001'000, false}, {7'002'000, false},
+                 {7'000'000, true}, {7'001'000, false}, {7'150'000, true}};
     std::vector<ActivityChange> changes;
-    for (const auto& step : steps) changes.push_back(store.add_scan(sample("40m", step.hz, 30, step.sweep_start)));
+    for (const auto& step : steps)
+        changes.push_back(add(store, "40m", step.hz, 30, step.sweep_start));
 
     const BandActivity* band = store.band("40m");
     ASSERT_NE(band, nullptr);
@@ -74,15 +67,15 @@ TEST(ActivityStore, ReadingsFormSweepsThatStartAtARunOrAWrap) {
     for (const auto& change : changes) EXPECT_FALSE(change.dropped);
 
     // A first reading that does not say it starts a sweep still opens one.
-    EXPECT_TRUE(store.add_scan(sample("20m", 14'000'000, 30, false)).new_sweep);
+    EXPECT_TRUE(add(store, "20m", 14'000'000, 30, false).new_sweep);
 }
 
 TEST(ActivityStore, ReadingsStayWithTheirRunsBand) {
     // The operator picks another band in the scanner during a run: the run's readings still
     // belong to the band it started on, and a manual reading goes to the band it names.
     ActivityStore store;
-    store.add_scan(sample("40m", 7'000'000, 30, true));
-    store.add_scan(sample("40m", 7'001'000, 30, false));
+    add(store, "40m", 7'000'000, 30, true);
+    add(store, "40m", 7'001'000, 30, false);
     store.add_manual("20m", "USB", 14'074'000, 70, 1'700'000'001.0);
     ASSERT_NE(store.band("40m"), nullptr);
     EXPECT_EQ(store.band("40m")->scan_readings, 2u);
@@ -107,7 +100,7 @@ TEST(ActivityStore, SUnitsFollowTheMeterScaleWithTheOffset) {
         {0, 0.0, 0.0},
         {62, 0.0, 4.5},
         {124, 0.0, 9.0},
-        {143, 0.0, 9.0 + 10.0 / 6.0},      // S9+10dB: an S unit is 6 dB
+        {143, 0.0, 9.0 + 10.0 / 6.0},  // S9+10dB: an S unit is 6 dB
         {255, 0.0, 9.0 + 131.0 / 19.0 * 10.0 / 6.0},
         {300, 0.0, 9.0 + 131.0 / 19.0 * 10.0 / 6.0},  // beyond the scale: read as 255
         {-5, 0.0, 0.0},
@@ -118,7 +111,7 @@ TEST(ActivityStore, SUnitsFollowTheMeterScaleWithTheOffset) {
         SCOPED_TRACE(std::to_string(c.raw) + " offset " + std::to_string(c.offset));
         ActivityStore store;
         store.set_s_meter_offset(c.offset);
-        store.add_scan(sample("40m", 7'000'000, c.raw, true));
+        add(store, "40m", 7'000'000, c.raw, true);
         const ActivityReading& r = store.band("40m")->sweeps[0].readings[0];
         EXPECT_NEAR(r.s_units, c.s_units, 1e-5);
         EXPECT_EQ(r.raw, std::clamp(c.raw, 0, 255));
@@ -168,7 +161,8 @@ TEST(ActivityStore, BoundsKeepTheNewestReadings) {
 }
 
 TEST(ActivityStore, ManualReadingsAndBandsAreBoundedToo) {
-    ActivityStore store({.max_sweeps = 10, .max_scan_readings = 100, .max_manual = 3, .max_bands = 2});
+    ActivityStore store(
+        {.max_sweeps = 10, .max_scan_readings = 100, .max_manual = 3, .max_bands = 2});
     for (int i = 0; i < 5; ++i) store.add_manual("40m", "LSB", 7'100'000 + i, 40, 1000.0 + i);
     ASSERT_EQ(store.band("40m")->manual.size(), 3u);
     EXPECT_EQ(store.band("40m")->manual.front().hz, 7'100'002);
@@ -176,7 +170,7 @@ TEST(ActivityStore, ManualReadingsAndBandsAreBoundedToo) {
     // A third band pushes out the one heard from longest ago (40m, not 20m).
     store.add_manual("20m", "USB", 14'100'000, 40, 2000.0);
     store.add_manual("40m", "LSB", 7'100'100, 40, 1500.0);  // older than 20m's reading
-    store.add_scan(sample("15m", 21'000'000, 40, true, 3000.0));
+    add(store, "15m", 21'000'000, 40, true, 3000.0);
     EXPECT_EQ(store.band("40m"), nullptr);
     EXPECT_NE(store.band("20m"), nullptr);
     EXPECT_NE(store.band("15m"), nullptr);
@@ -201,8 +195,8 @@ TEST(ActivityStore, MemoryStaysBoundedOverALongRun) {
         EXPECT_LE(activity->scan_readings, limits.max_scan_readings) << band;
     }
     // Each band holds at most its reading bound plus the growing sweep's spare capacity.
-    const std::size_t per_band = 2 * limits.max_scan_readings * sizeof(ActivityReading) +
-                                 limits.max_sweeps * sizeof(Sweep);
+    const std::size_t per_band =
+        2 * limits.max_scan_readings * sizeof(ActivityReading) + limits.max_sweeps * sizeof(Sweep);
     EXPECT_LE(store.reading_bytes(), std::size(bands) * per_band);
     EXPECT_LE(store.reading_bytes(), after_first + after_first / 10) << "still growing";
 }

@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QRegularExpression>
+#include <QScrollArea>
 #include <algorithm>
 
 #include "activity/activity_fixture.h"
@@ -46,47 +47,71 @@ double tallest_bar(const QImage& image, const QRect& plot, const std::function<b
     return columns.empty() ? -1.0 : (columns.front() + columns.back()) / 2.0;
 }
 
+void save_picture(QWidget& widget, const char* name) {
+    const QString path = QCoreApplication::applicationDirPath() + "/" + name;
+    EXPECT_TRUE(widget.grab().save(path, "PNG")) << path.toStdString();
+}
+
 TEST_F(ActivityTest, AFortyMetreScanPeaksAtTheStationsInTheStoreAndThePicture) {
-    scan_sweeps("7.000000", "7.300000", "2000", 2);
+    // The window as the operator has it, with the receiver's usual noise and fading.
+    h.app().showNormal();
+    h.app().resize(1600, 980);
+    h.radio().set_jitter(true);
+    // 2 kHz steps land on both stations with half the steps of the usual 1 kHz.
+    scan_sweeps("7.000000", "7.300000", "2000", 3);
 
     // Every step of a sweep is kept, in order; the strongest readings are the stations'.
     const BandActivity* band = store().band("40m");
     ASSERT_NE(band, nullptr);
-    ASSERT_GE(band->sweeps.size(), 3u);
-    const Sweep& sweep = band->sweeps[1];
+    ASSERT_GE(band->sweeps.size(), 4u);
+    const Sweep& sweep = band->sweeps[band->sweeps.size() - 2];  // the last complete one
     ASSERT_EQ(sweep.readings.size(), 151u);
     EXPECT_EQ(sweep.readings.front().hz, 7'000'000);
     EXPECT_EQ(sweep.readings.back().hz, 7'300'000);
     std::vector<ActivityReading> by_strength = sweep.readings;
     std::sort(by_strength.begin(), by_strength.end(),
               [](const auto& a, const auto& b) { return a.raw > b.raw; });
+    const int net_raw = by_strength[0].raw;
+    const int ft8_raw = by_strength[1].raw;
     EXPECT_EQ(by_strength[0].hz, NET);
-    EXPECT_EQ(by_strength[0].raw, 150);
+    EXPECT_NEAR(net_raw, 150, Receiver::STATION_JITTER);
     EXPECT_EQ(by_strength[1].hz, FT8);
-    EXPECT_EQ(by_strength[1].raw, 95);
-    EXPECT_EQ(by_strength[2].raw, Receiver::NOISE_FLOOR_RAW) << "everything else is the floor";
+    EXPECT_NEAR(ft8_raw, 95, Receiver::STATION_JITTER);
+    EXPECT_LE(by_strength[2].raw, Receiver::NOISE_FLOOR_RAW + Receiver::NOISE_JITTER)
+        << "everything else is the floor";
     EXPECT_EQ(store().mode_name(sweep.readings[0].mode), "LSB");
 
-    // The picture: the two tallest bars stand where the stations are.
+    // The picture: the two tallest bars stand where the stations are, as high as their
+    // readings on the meter's scale. The newest sweep has only begun, so these are the
+    // paler bars of the sweep before it.
     const QImage image = view().grab().toImage();
     const QRect plot = view().spectrum_rect();
-    ASSERT_GT(plot.width(), 100);
+    ASSERT_GT(plot.width(), 500);
     const double tallest = tallest_bar(image, plot, [](int) { return true; });
     EXPECT_NEAR(tallest, expected_x(NET), 1.5);
-    const double second = tallest_bar(image, plot, [&](int x) { return std::abs(x - tallest) > 8; });
+    const double second =
+        tallest_bar(image, plot, [&](int x) { return std::abs(x - tallest) > 8; });
     EXPECT_NEAR(second, expected_x(FT8), 1.5);
-    // Heights on the meter's scale: 150 of 255, 95 of 255.
-    EXPECT_NEAR(bar_height(image, plot, expected_x(NET)), 150.0 * plot.height() / 255, 2);
-    EXPECT_NEAR(bar_height(image, plot, expected_x(FT8)), 95.0 * plot.height() / 255, 2);
+    EXPECT_NEAR(bar_height(image, plot, expected_x(NET)), net_raw * plot.height() / 255.0, 2);
+    EXPECT_NEAR(bar_height(image, plot, expected_x(FT8)), ft8_raw * plot.height() / 255.0, 2);
 
-    // The waterfall's newest rows carry the stations' colours at the same x.
+    // The waterfall's second row (that same sweep) has the stations' colours at the same x.
     const QRect fall = view().waterfall_rect();
-    const int row = fall.top() + view().row_height() + 1;  // the last complete sweep
-    EXPECT_EQ(image.pixel(expected_x(NET), row) & 0xffffff, activity_colour(150));
-    EXPECT_EQ(image.pixel(expected_x(FT8), row) & 0xffffff, activity_colour(95));
-    EXPECT_EQ(image.pixel(expected_x(7'250'000), row) & 0xffffff,
-              activity_colour(Receiver::NOISE_FLOOR_RAW));
+    const int row = fall.top() + view().row_height() + view().row_height() / 2;
+    EXPECT_EQ(image.pixel(expected_x(NET), row) & 0xffffff, activity_colour(net_raw));
+    EXPECT_EQ(image.pixel(expected_x(FT8), row) & 0xffffff, activity_colour(ft8_raw));
+    EXPECT_LE(image.pixel(expected_x(7'250'000), row) & 0xffffff,
+              activity_colour(Receiver::NOISE_FLOOR_RAW + Receiver::NOISE_JITTER));
     EXPECT_TRUE(h.dialogs().shown().empty());
+
+    // Both columns stay whole at this size, the section included; pictures for a person.
+    QWidget* section = h.widget<QWidget>("bandActivitySection");
+    ASSERT_NE(section, nullptr);
+    EXPECT_LE(section->mapTo(&h.app(), QPoint(section->width(), 0)).x(), h.app().width());
+    h.widget<QScrollArea>("mainScroll")->ensureWidgetVisible(section);
+    h.pump_for(200);
+    save_picture(h.app(), "band_activity_window.png");
+    save_picture(*section, "band_activity_section.png");
 }
 
 TEST_F(ActivityTest, HoverReadsAndClickTunesTheActiveVfoLikeSetFreq) {
@@ -131,18 +156,13 @@ TEST_F(ActivityTest, HoverReadsAndClickTunesTheActiveVfoLikeSetFreq) {
 }
 
 TEST_F(ActivityTest, ClickDuringARunTunesNothing) {
-    AppVars& v = h.vars();
-    v.scan_from_var.set("7.140000");
-    v.scan_to_var.set("7.160000");
-    v.scan_min_s_var.set("S9+40dB");
-    click("scanStartButton");
+    start_scan("7.140000", "7.160000");
     ASSERT_TRUE(wait_for([&] { return sweeps("40m") >= 1; }));
     traffic.clear();
     press(QPoint(expected_x(7'145'000), view().spectrum_rect().center().y()));
     EXPECT_TRUE(traffic.commands().empty()) << traffic.commands().front();
     EXPECT_TRUE(h.logged("Band activity: stop the scanner to tune from the picture."));
-    click("scanStopButton");
-    ASSERT_TRUE(wait_for([&] { return v.scan_status_var.get() == "Idle"; }));
+    stop_scan();
 }
 
 TEST_F(ActivityTest, TuningByHandAddsReadingsMarkedAsSuch) {
@@ -181,11 +201,7 @@ TEST_F(ActivityTest, TuningByHandAddsReadingsMarkedAsSuch) {
 }
 
 TEST_F(ActivityTest, ABandPickedDuringARunKeepsTheReadingsWithTheRunsBand) {
-    AppVars& v = h.vars();
-    v.scan_from_var.set("7.140000");
-    v.scan_to_var.set("7.160000");
-    v.scan_min_s_var.set("S9+40dB");
-    click("scanStartButton");
+    start_scan("7.140000", "7.160000");
     ASSERT_TRUE(wait_for([&] { return store().band("40m") != nullptr; }));
 
     auto* band_combo = h.widget<QComboBox>("scanBandCombo");
@@ -201,8 +217,7 @@ TEST_F(ActivityTest, ABandPickedDuringARunKeepsTheReadingsWithTheRunsBand) {
     ASSERT_NE(summary, nullptr);
     EXPECT_EQ(summary->full_text(), "20m: no readings");
 
-    click("scanStopButton");
-    ASSERT_TRUE(wait_for([&] { return v.scan_status_var.get() == "Idle"; }));
+    stop_scan();
     // Picking 40 m again shows the run's readings, on the run's range.
     band_combo->setCurrentText("40m");
     emit band_combo->activated(band_combo->currentIndex());
