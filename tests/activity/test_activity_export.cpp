@@ -20,7 +20,7 @@ namespace {
 
 std::vector<std::vector<std::string>> parse_csv(const std::string& text) {
     std::size_t at = 0;
-    CsvReader reader([&](char* buffer, std::size_t capacity) {
+    CsvReader reader([&](char* buffer, std::size_t capacity, std::error_code&) {
         const std::size_t n = std::min(capacity, text.size() - at);
         std::copy_n(text.data() + at, n, buffer);
         at += n;

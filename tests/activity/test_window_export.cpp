@@ -7,6 +7,7 @@
 #include "activity/activity_fixture.h"
 #include "app/csv.h"
 #include "app_files/file_fixture.h"
+#include "app_files/file_size_limit.h"
 
 namespace tidewell::testing {
 namespace {

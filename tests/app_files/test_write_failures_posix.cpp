@@ -1,8 +1,6 @@
 // Write failures provoked with POSIX means: a file size limit stands in for a full disk
 // (it works for root too), permission bits for a folder the program may not write, and
 // the permission bits of a replaced file are kept.
-#include <signal.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <string>
@@ -12,6 +10,7 @@
 #include "app/csv_log.h"
 #include "app/settings_file.h"
 #include "file_fixture.h"
+#include "file_size_limit.h"
 
 namespace tidewell::testing {
 namespace {
@@ -23,29 +22,6 @@ constexpr LocalDateTime kCutoff{2024, 5, 1, 0, 0, 0};
 bool permissions_apply() {
     return ::geteuid() != 0;
 }
-
-// Makes every write beyond `bytes` fail with EFBIG, as a full disk would; works for root
-// too. The signal the kernel raises for it is ignored while the limit holds.
-class FileSizeLimit {
-  public:
-    explicit FileSizeLimit(rlim_t bytes) {
-        ::getrlimit(RLIMIT_FSIZE, &_saved);
-        _old_handler = ::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = _saved;
-        limit.rlim_cur = bytes;
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit() {
-        ::setrlimit(RLIMIT_FSIZE, &_saved);
-        ::signal(SIGXFSZ, _old_handler);
-    }
-    FileSizeLimit(const FileSizeLimit&) = delete;
-    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
-
-  private:
-    rlimit _saved{};
-    sighandler_t _old_handler{};
-};
 
 class PosixFileFailures : public TempFolder {
   protected:
