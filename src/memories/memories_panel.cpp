@@ -118,6 +118,11 @@ void MemoriesPanel::_build() {
     _memory_list->setFixedHeight(_memory_list->fontMetrics().lineSpacing() * 10 + 8);
     QObject::connect(_memory_list, &QListWidget::itemSelectionChanged, section,
                      [this] { _on_memory_select(); });
+    // A click on the line already selected changes no selection, yet the Slot box may
+    // point elsewhere by now: the click must load that line all the same, or the next
+    // Save would write into another slot.
+    QObject::connect(_memory_list, &QListWidget::itemClicked, section,
+                     [this](QListWidgetItem* item) { _select_line(_memory_list->row(item)); });
     grid->addWidget(_memory_list, 4, 0, 1, 3);
 
     auto* arrows = new QWidget(section);

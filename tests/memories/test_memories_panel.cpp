@@ -2,10 +2,12 @@
 // Save / Recall / Delete and the list stepping.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QPushButton>
 #include <string>
 #include <vector>
@@ -87,6 +89,40 @@ TEST_F(MemoriesWindow, FileBesideTheProgramFillsListAndForm) {
     EXPECT_EQ(h->vars().memory_slot_var.get(), "7");
     EXPECT_EQ(h->widget<QLineEdit>("memoryNameEdit")->text().toStdString(), "FT8");
     EXPECT_EQ(h->widget<QLineEdit>("memoryFreqEdit")->text().toStdString(), "14.074000");
+}
+
+// With the mouse, as the operator does it: press and release on the line.
+void click_line(QListWidget* list, int row) {
+    QWidget* viewport = list->viewport();
+    const QPoint at = list->visualItemRect(list->item(row)).center();
+    for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+        const Qt::MouseButtons held =
+            type == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton;
+        QMouseEvent event(type, QPointF(at), QPointF(viewport->mapToGlobal(at)), Qt::LeftButton,
+                          held, Qt::NoModifier);
+        QApplication::sendEvent(viewport, &event);
+    }
+}
+
+TEST_F(MemoriesWindow, ClickOnTheSelectedLineLoadsItAgain) {
+    start(R"({"4": {"name": "Net", "freq": "7.150000", "band": "40m"}, "9": {"name": "DX"}})");
+    list->resize(400, 300);
+    click_line(list, 3);
+    EXPECT_EQ(selected_row(), 3);
+    EXPECT_EQ(h->vars().memory_slot_var.get(), "4");
+    EXPECT_EQ(h->widget<QLineEdit>("memoryNameEdit")->text().toStdString(), "Net");
+
+    // The Slot box now names slot 9 while the form still shows slot 4 and line 4 stays
+    // highlighted; clicking that line makes slot 4 current again.
+    choose("memorySlotCombo", "9");
+    ASSERT_EQ(h->vars().memory_slot_var.get(), "9");
+    click_line(list, 3);
+    EXPECT_EQ(h->vars().memory_slot_var.get(), "4");
+    type("memoryNameEdit", "Net 2");
+    click("memorySaveBtn");
+    EXPECT_TRUE(h->logged("Saved memory slot 4"));
+    EXPECT_EQ(line(3), " 4: 7.150000 40m USB/FIL1 \u2014 Net 2");
+    EXPECT_EQ(line(8), " 9: 14.000000 20m USB/FIL1 \u2014 DX");
 }
 
 TEST_F(MemoriesWindow, DamagedFileIsReportedAndTheWindowStillStarts) {

@@ -39,6 +39,20 @@ TEST_F(MemoryFileTest, OnlySlotSevenKeepsDefaultsForTheRest) {
     EXPECT_EQ(store.list_line(30), "30: 14.000000 20m USB/FIL1 \u2014 (empty)");
 }
 
+TEST_F(MemoryFileTest, EverySlotFromOneToThirtyLoads) {
+    std::string text = "{";
+    for (int slot = 1; slot <= 30; ++slot) {
+        if (slot > 1) text += ", ";
+        text += "\"" + std::to_string(slot) + "\": {\"name\": \"M" + std::to_string(slot) + "\"}";
+    }
+    write(text + "}");
+    const auto lines = store.load(file(), std::nullopt);
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_EQ(lines[0], "Memories loaded from: " + file().string() + "  (30 named slots)");
+    for (int slot = 1; slot <= 30; ++slot)
+        EXPECT_EQ(store.form_entry(slot).name, "M" + std::to_string(slot)) << slot;
+}
+
 TEST_F(MemoryFileTest, ForeignKeysAndNonObjectSlotsAreIgnored) {
     write(R"({"31": {"name": "x"}, "07": {"name": "y"}, "2": "a string", "0": {},
              "3": {"name": "Net", "band": "40m", "note": "keep me"}})");
