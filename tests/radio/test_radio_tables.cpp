@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <iterator>
 #include <string>
 
 #include "cat/errors.h"
@@ -23,6 +24,46 @@ TEST(InferBand, LowerBoundIncludedUpperBoundExcluded) {
         {54'000'000, "GEN"}, {1'000'000'000, "GEN"}, {0, "GEN"},          {-7'200'000, "GEN"},
     };
     for (const auto& c : cases) EXPECT_EQ(infer_band(c.hz), c.band) << c.hz << " Hz";
+}
+
+// The three band tables row by row, in the order every band list follows: the codes go
+// to the radio, the defaults tune it, the ranges fill the scanner.
+TEST(BandTables, EveryBandHasItsCodeDefaultsAndScanRange) {
+    const struct {
+        const char* name;
+        const char* code;
+        std::int64_t hz;
+        const char* mode;
+        const char* scan_from;
+        const char* scan_to;
+    } rows[] = {
+        {"160m", "00", 1'900'000, "LSB", "1.800000", "2.000000"},
+        {"80m", "01", 3'800'000, "LSB", "3.500000", "4.000000"},
+        {"60m", "02", 5'357'000, "USB", "5.330000", "5.405000"},
+        {"40m", "03", 7'200'000, "LSB", "7.000000", "7.300000"},
+        {"30m", "04", 10'120'000, "DATA-U", "10.100000", "10.150000"},
+        {"20m", "05", 14'230'000, "USB", "14.000000", "14.350000"},
+        {"17m", "06", 18'130'000, "USB", "18.068000", "18.168000"},
+        {"15m", "07", 21'300'000, "USB", "21.000000", "21.450000"},
+        {"12m", "08", 24'950'000, "USB", "24.890000", "24.990000"},
+        {"10m", "09", 28'400'000, "USB", "28.000000", "29.700000"},
+        {"6m", "10", 50'200'000, "USB", "50.000000", "54.000000"},
+        {"GEN", "11", 14'230'000, "USB", "14.000000", "14.350000"},
+    };
+    ASSERT_EQ(std::size(rows), BANDS.size());
+    for (std::size_t i = 0; i < BANDS.size(); ++i) {
+        const auto& r = rows[i];
+        SCOPED_TRACE(r.name);
+        EXPECT_EQ(BANDS[i].name, r.name);
+        EXPECT_EQ(BANDS[i].cat_code, r.code);
+        EXPECT_EQ(BANDS[i].default_hz, r.hz);
+        EXPECT_EQ(BAND_DEFAULTS[i].name, r.name);
+        EXPECT_EQ(BAND_DEFAULTS[i].mode, r.mode);
+        EXPECT_EQ(BAND_DEFAULTS[i].hz, r.hz);
+        EXPECT_EQ(BAND_SCAN_RANGES[i].name, r.name);
+        EXPECT_EQ(BAND_SCAN_RANGES[i].from_mhz, r.scan_from);
+        EXPECT_EQ(BAND_SCAN_RANGES[i].to_mhz, r.scan_to);
+    }
 }
 
 TEST(InferBand, EveryBandDefaultLiesInItsOwnBandExceptGen) {

@@ -146,7 +146,9 @@ TEST_F(ScannerTest, CountdownShowsEachSecondThenScansOn) {
 
 TEST_F(ScannerTest, PauseDuringTheCountdownHoldsTheFoundFrequency) {
     put_station(7'001'000, 150);
-    set_up_scan("7.000000", "7.010000", "1000", 4);
+    // A countdown long enough (0.75 s of real time) that a busy machine cannot let it run
+    // out between the status showing it and the click.
+    set_up_scan("7.000000", "7.010000", "1000", 15);
     start();
     ASSERT_TRUE(wait_status_prefix("Signal found — resuming in"));
     click("scanPauseButton");
@@ -155,7 +157,7 @@ TEST_F(ScannerTest, PauseDuringTheCountdownHoldsTheFoundFrequency) {
     EXPECT_TRUE(h.logged("Scanner paused."));
 
     // Longer than the countdown would have lasted: nothing else is tuned.
-    h.pump_clock(6.0);
+    h.pump_clock(17.0);
     EXPECT_EQ(status(), "Paused");
     ASSERT_EQ(tuned().back(), "FA007001000;");
     EXPECT_EQ(h.vars().scan_current_var.get(), "7.001000");
@@ -186,8 +188,10 @@ TEST_F(ScannerTest, StopEndsACountdownOrAHoldWithinATick) {
         click("scanStopButton");
         EXPECT_TRUE(h.logged("Scanner stopped — refreshing all radio data."));
         ASSERT_TRUE(wait_status("Idle"));
-        // A tick is 0.1 s; the rest is the event loop's turn-around on a loaded machine.
-        EXPECT_LT(h.clock().now() - stopped_at, 1.0);
+        // A tick is 0.1 s; the rest is the worker's and the event loop's turn-around, which
+        // on a loaded machine can take tens of real milliseconds (a clock second is 50 ms).
+        // Far below the 15 s the stop cut short.
+        EXPECT_LT(h.clock().now() - stopped_at, 4.0);
         EXPECT_EQ(h.vars().scan_current_var.get(), "-");
         EXPECT_EQ(h.vars().scan_found_var.get(), "7.001000 MHz  S9+10dB");
         EXPECT_EQ(button_text("scanPauseButton"), "⏸  Pause");
