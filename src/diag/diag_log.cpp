@@ -112,8 +112,9 @@ void DiagLog::_log_tx_state_from_snapshot(const Snapshot& snap, bool force) {
         }
     }
 
+    // Empty raw replies are logged too: "TX= MX=" is exactly what shows a radio that did
+    // not answer its state reads.
     if (!(_log_tx_meters || force) || !(tx || force)) return;
-    if (snap.tx_state_raw.TX.empty() && snap.tx_state_raw.MX.empty()) return;
     const double now = _app.wall_time();
     if (!force && now - _tx_state_last_log_ts < TX_LOG_INTERVAL_S) return;
     _tx_state_last_log_ts = now;

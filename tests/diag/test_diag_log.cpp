@@ -28,11 +28,9 @@ class DiagWindow : public DisconnectedTest {
   protected:
     std::size_t mark() const { return h->log_messages().size(); }
     std::vector<std::string> since(std::size_t from) const { return h->messages_since(from); }
-    // One snapshot as snapshot application logs it: the meter block, then the state lines.
-    void apply(const Snapshot& snap) {
-        h->app()._log_tx_meter_block(snap);
-        h->app()._log_tx_state_from_snapshot(snap);
-    }
+    // One snapshot through the window's own snapshot application, which logs the meter
+    // block and then the state lines.
+    void apply(const Snapshot& snap) { h->app()._apply_snapshot(snap); }
 };
 
 TEST_F(DiagWindow, SwitchesFlipTextStyleAndSayWhatTheyDo) {
@@ -118,6 +116,13 @@ TEST_F(DiagWindow, OneSnapshotLogsBlockThenChangeThenRawLineWithinRateLimits) {
     EXPECT_EQ(since(from), (std::vector<std::string>{
                                "PTT ON \u2014 transmitting.", "TX state raw: TX=TX1 MX=MX1",
                                "PTT ON \u2014 transmitting.", "TX state raw: TX=TX1 MX=MX1"}));
+
+    // A radio that answered neither state read still gets its raw line, both sides empty.
+    Snapshot unanswered = transmitting(false);
+    unanswered.tx_state_raw = {"", ""};
+    from = mark();
+    h->app()._log_tx_state_from_snapshot(unanswered, true);
+    EXPECT_EQ(since(from), (std::vector<std::string>{"TX state raw: TX= MX="}));
 }
 
 TEST_F(DiagWindow, HeartbeatAtMostEveryFiveSeconds) {
@@ -178,6 +183,18 @@ TEST_F(DiagConnected, CatLinesFollowTheEnabledLineAndStopAfterDisabled) {
     const auto count = h.log_messages().size();
     h.pump_for(1500);
     for (const auto& m : h.messages_since(count)) EXPECT_NE(m.rfind("CAT >> ", 0), 0u) << m;
+}
+
+// The heartbeat comes from the running main poller's own posts, and no oftener than every
+// 5 s of wall time however many snapshots go by.
+TEST_F(DiagConnected, HeartbeatFollowsTheRealPoller) {
+    click("_log_hb_btn");
+    ASSERT_TRUE(h.wait_logged("Polling heartbeat"));
+    EXPECT_EQ(h.find_row("Polling heartbeat")->event, "HEARTBEAT");
+    h.pump_clock(6.0);  // about three poll cycles, under a second of wall time
+    EXPECT_EQ(h.count_logged("Polling heartbeat"), 1);
+    h.shift_wall_time(5.0);
+    ASSERT_TRUE(h.pump_until([&] { return h.count_logged("Polling heartbeat") == 2; }));
 }
 
 }  // namespace
