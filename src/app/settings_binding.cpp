@@ -106,6 +106,7 @@ void TidewellApp::_load_settings() {
         if (it != values.end()) assign(ref, it->second);
     }
     set_s_meter_offset(_vars.s_meter_offset_s);
+    _clamp_loaded_tx_timeout();
 }
 
 void TidewellApp::_save_settings() {

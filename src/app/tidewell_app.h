@@ -66,6 +66,8 @@ struct AppEnvironment {
     std::function<double()> wall_time;  // seconds since the epoch
     // The sound layer of the DSP panel; empty when it is not available.
     std::shared_ptr<AudioBackend> audio;
+    // Why the sound layer could not start, if it was tried and failed: logged once.
+    std::string audio_failure;
 
     // The real environment for a program whose data folder is `data_dir`.
     static AppEnvironment real(const QString& data_dir);
@@ -95,6 +97,10 @@ public:
     static constexpr double READOUT_RETRY_PAUSE_S = 0.2;
     // Lines the on-screen log keeps; older ones leave the screen (never the log file).
     static constexpr int SCREEN_LOG_LINES = 5000;
+    // The transmit time-out the spin box offers, in seconds; a stored value outside is
+    // brought inside on load, so the time-out that protects the radio is the one shown.
+    static constexpr int TX_TIMEOUT_MIN_S = 5;
+    static constexpr int TX_TIMEOUT_MAX_S = 3600;
 
     explicit TidewellApp(AppEnvironment env, QWidget* parent = nullptr);
     ~TidewellApp() override;
@@ -157,6 +163,10 @@ public:
     int running_main_pollers() const { return _main_pollers_running.load(); }
     int running_sm_pollers() const { return _sm_pollers_running.load(); }
     void _apply_tx_timeout(const Snapshot& snap);
+    void _clamp_loaded_tx_timeout();
+
+    // The never-placed DSP panel, for what it hands to the audio thread.
+    DspAudioPanel* dsp_panel() const { return _dsp_panel; }
 
     // The last S-meter reading applied (snapshot or S-meter poller), 0 to 255.
     int s_meter_value_raw = 0;

@@ -4,6 +4,8 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QSpinBox>
+#include <algorithm>
+#include <string>
 
 #include "app/binding.h"
 #include "app/tidewell_app.h"
@@ -25,7 +27,7 @@ void TidewellApp::_build_tx_timeout_panel() {
 
     auto* seconds = new QSpinBox(section);
     seconds->setObjectName("txTimeoutSeconds");
-    seconds->setRange(5, 3600);  // before binding, so a stored value is not cut to 99
+    seconds->setRange(TX_TIMEOUT_MIN_S, TX_TIMEOUT_MAX_S);  // before binding (default max 99)
     seconds->setSingleStep(1);
     // About eight characters wide, like the other small entry fields.
     seconds->setFixedWidth(seconds->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 8 + 36);
@@ -38,6 +40,18 @@ void TidewellApp::_build_tx_timeout_panel() {
     grid->setColumnStretch(2, 1);
 
     place_section(Column::Right, 6, section);
+}
+
+void TidewellApp::_clamp_loaded_tx_timeout() {
+    // The spin box can only show 5 to 3600; a hand-edited 99999 would otherwise read 3600
+    // on screen while the radio was allowed to transmit for over a day.
+    const long long stored = _vars.tx_timeout_seconds_var.get();
+    const long long safe = std::clamp<long long>(stored, TX_TIMEOUT_MIN_S, TX_TIMEOUT_MAX_S);
+    if (safe == stored) return;
+    _vars.tx_timeout_seconds_var.set(safe);
+    _log("Settings: tx_timeout_seconds " + std::to_string(stored) + " is outside " +
+         std::to_string(TX_TIMEOUT_MIN_S) + "\u2013" + std::to_string(TX_TIMEOUT_MAX_S) +
+         "; using " + std::to_string(safe) + ".");
 }
 
 }  // namespace tidewell

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -47,9 +48,20 @@ class ScaledClock : public Clock {
     double scale() const { return _scale; }
 
     double now() const override {
+        if (_held) return _held_at.load();
         const std::chrono::duration<double> real = std::chrono::steady_clock::now() - _start;
         return 1000.0 + real.count() * _scale;
     }
+
+    // Stops the clock at the next whole second, where sums of halves stay exact, so a test
+    // can put it exactly on a limit with step(). Sleeps still take their real time; a
+    // worker's pause then lasts until it is told to stop. Only for windows without
+    // pollers, or whose pollers may stall.
+    void hold() {
+        _held_at = std::ceil(now());
+        _held = true;
+    }
+    void step(double seconds) { _held_at = _held_at.load() + seconds; }
 
     void sleep(double seconds) override {
         if (seconds > 0)
@@ -70,6 +82,8 @@ class ScaledClock : public Clock {
   private:
     double _scale;
     std::chrono::steady_clock::time_point _start;
+    std::atomic<bool> _held{false};
+    std::atomic<double> _held_at{0.0};
 };
 
 struct ShownDialog {
@@ -231,6 +245,8 @@ struct AppOptions {
     double time_scale = 20.0;
     // The sound layer of the DSP panel; none means "not available".
     std::shared_ptr<AudioBackend> audio;
+    // Why the sound layer could not start (with no `audio`), as the real one reports it.
+    std::string audio_failure;
 
     AppOptions& with_ports(const std::vector<std::string>& names) {
         ports.clear();
@@ -303,6 +319,7 @@ class AppHarness {
         env.dialogs = _dialogs;
         env.list_ports = [ports = _options.ports] { return ports; };
         env.audio = _options.audio;
+        env.audio_failure = _options.audio_failure;
         env.wall_time = [this] {
             using namespace std::chrono;
             return duration<double>(system_clock::now().time_since_epoch()).count() +

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QSpinBox>
+#include <algorithm>
 #include <map>
 #include <set>
 #include <thread>
@@ -150,6 +151,91 @@ TEST(Polling, ClosingMidSnapshotAndMidReadoutIsPrompt) {
     EXPECT_EQ(h.received().size(), heard);
     EXPECT_FALSE(h.logged("Initial connect readout loaded from radio."));
     EXPECT_TRUE(QFile::exists(h.settings_path()));
+}
+
+// The main poller rests 0.8 s after each snapshot and the S-meter poller 0.15 s after each
+// reading: shorter pauses multiply the traffic on the radio's CAT line. Measured on the
+// clock between the last exchange of one read and the first of the next on one thread,
+// which is the pause plus one exchange; load can only make it longer.
+TEST(Polling, PollersRestTheirWholePauseBetweenReads) {
+    AppHarness h;
+    h.start();
+    ASSERT_TRUE(h.wait_initial_readouts());  // so only the pollers talk
+
+    struct Seen {
+        std::string last;
+        double last_at = 0.0;
+        std::vector<double> main_gaps;  // end of a snapshot ("PA0;") to the next "TX;"
+        std::vector<double> sm_gaps;    // "SM0;" to "SM0;" on the S-meter poller
+        bool reads_snapshots = false;
+    };
+    std::mutex mutex;
+    std::map<std::thread::id, Seen> threads;
+    auto record = std::make_shared<std::function<void(const std::string&)>>(
+        [&](const std::string& sent) {
+            const double now = h.clock().now();
+            std::lock_guard<std::mutex> guard(mutex);
+            Seen& seen = threads[std::this_thread::get_id()];
+            if (sent == "TX;") {
+                if (seen.last == "PA0;") seen.main_gaps.push_back(now - seen.last_at);
+                seen.reads_snapshots = true;
+            }
+            if (sent == "SM0;" && seen.last == "SM0;") seen.sm_gaps.push_back(now - seen.last_at);
+            seen.last = sent;
+            seen.last_at = now;
+        });
+    std::weak_ptr<std::function<void(const std::string&)>> weak = record;
+    h.app().cat().set_cat_log_callback([weak](const std::string& sent, const std::string&) {
+        if (auto fn = weak.lock()) (*fn)(sent);
+    });
+    std::vector<double> main_gaps, sm_gaps;
+    const auto gather = [&] {
+        std::lock_guard<std::mutex> guard(mutex);
+        main_gaps.clear();
+        sm_gaps.clear();
+        for (const auto& [id, seen] : threads) {
+            auto& into = seen.reads_snapshots ? main_gaps : sm_gaps;
+            const auto& from = seen.reads_snapshots ? seen.main_gaps : seen.sm_gaps;
+            into.insert(into.end(), from.begin(), from.end());
+        }
+        return main_gaps.size() >= 3 && sm_gaps.size() >= 10;
+    };
+    const bool enough = h.pump_until(gather, 20000);
+    h.app().cat().set_cat_log_callback(nullptr);
+    record.reset();
+    gather();
+    ASSERT_TRUE(enough) << main_gaps.size() << " snapshot pauses, " << sm_gaps.size()
+                        << " S-meter pauses seen";
+    EXPECT_GE(*std::min_element(main_gaps.begin(), main_gaps.end()), 0.8);
+    EXPECT_GE(*std::min_element(sm_gaps.begin(), sm_gaps.end()), 0.15);
+}
+
+// A stored time-out the spin box cannot show is brought into its range on load, so the
+// value on screen is the one that cuts the transmitter, and the correction is logged.
+TEST(TxTimeoutSettings, StoredValueOutsideTheSpinBoxRangeIsClampedAndLogged) {
+    const struct {
+        const char* stored;
+        long long used;
+        const char* line;  // "" when the value is kept
+    } cases[] = {
+        {"99999", 3600, "Settings: tx_timeout_seconds 99999 is outside 5\u20133600; using 3600."},
+        {"0", 5, "Settings: tx_timeout_seconds 0 is outside 5\u20133600; using 5."},
+        {"-30", 5, "Settings: tx_timeout_seconds -30 is outside 5\u20133600; using 5."},
+        {"5", 5, ""},
+        {"3600", 3600, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        AppHarness h(AppOptions().with_ports({}).with_settings(
+            std::string(R"({"tx_timeout_seconds": )") + c.stored + "}"));
+        h.start_and_settle();
+        auto* seconds = h.widget<QSpinBox>("txTimeoutSeconds");
+        ASSERT_NE(seconds, nullptr);
+        EXPECT_EQ(seconds->value(), c.used);
+        EXPECT_EQ(h.vars().tx_timeout_seconds_var.get(), c.used);
+        EXPECT_EQ(h.logged_prefix("Settings: tx_timeout_seconds"), *c.line != 0);
+        if (*c.line) EXPECT_TRUE(h.logged(c.line));
+    }
 }
 
 class TxTimeout : public ::testing::Test {

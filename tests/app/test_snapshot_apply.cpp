@@ -236,6 +236,34 @@ TEST_F(SnapshotApply, SlidersRaiseTheirEchoGuardAndHonourTheirDragLock) {
     EXPECT_EQ(v().live_rf_gain_var.get(), "10");
 }
 
+// The time-out cuts at the limit itself, not one snapshot later: the clock is held so a
+// snapshot can land exactly on it.
+TEST_F(SnapshotApply, TxTimeoutFiresAtTheLimitNotAfterIt) {
+    v().tx_timeout_enabled_var.set(true);
+    v().tx_timeout_seconds_var.set(5);
+    const auto hits = [&] { return h.count_logged("TX timeout hit. Returning radio to RX."); };
+    Snapshot keyed = snapshot_a();
+    keyed.mox = true;
+    keyed.tx_active = true;
+
+    h.clock().hold();
+    app()._apply_snapshot(keyed);  // the first snapshot with MOX on starts the count
+    h.clock().step(4.5);
+    app()._apply_snapshot(keyed);
+    EXPECT_EQ(hits(), 0);
+    h.clock().step(0.5);
+    app()._apply_snapshot(keyed);
+    EXPECT_EQ(hits(), 1);
+
+    // MOX off ends the count; the next keying counts from its own first snapshot.
+    Snapshot released = snapshot_a();
+    app()._apply_snapshot(released);
+    app()._apply_snapshot(keyed);
+    h.clock().step(4.5);
+    app()._apply_snapshot(keyed);
+    EXPECT_EQ(hits(), 1);
+}
+
 TEST_F(SnapshotApply, ReceiverFunctionsChangeOnlyWhenTheRadioDiffers) {
     int changes = 0;
     v().nb_on_var.subscribe([&](bool) { ++changes; });

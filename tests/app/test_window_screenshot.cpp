@@ -35,7 +35,7 @@ TEST(Window, ScreenshotsWithALongPortName) {
         {"/dev/serial/by-id/"
          "usb-Silicon_Labs_CP2105_Dual_USB_to_UART_Bridge_Controller_01A2B3C4-if00-port0"}));
     TidewellApp& app = h.start();
-    ASSERT_TRUE(h.wait_logged("Initial connect readout loaded from radio."));
+    ASSERT_TRUE(h.wait_initial_readouts());
     app.showNormal();
     app.resize(1600, 980);
     h.pump_for(400);
