@@ -50,7 +50,7 @@ AppEnvironment AppEnvironment::real(const QString& data_dir) {
         }
         return ports;
     };
-    env.audio = make_portaudio_backend();
+    env.audio = make_portaudio_backend(&env.audio_failure);
     env.wall_time = [] {
         using namespace std::chrono;
         return duration<double>(system_clock::now().time_since_epoch()).count();
@@ -100,6 +100,9 @@ TidewellApp::TidewellApp(AppEnvironment env, QWidget* parent)
     _log("Log file: " + log_file_path().toStdString());
     _log("Settings: " + settings_file_path().toStdString());
     _log("Memories: " + memory_file_path().toStdString());
+    if (!_env.audio_failure.empty()) {
+        _log("Sound library could not start: " + _env.audio_failure, "ERROR");
+    }
     const QString port = QString::fromStdString(_vars.port_var.get()).trimmed();
     if (!port.isEmpty()) {
         _log("Saved COM port: " + port.toStdString() + " — will auto-connect in 200 ms");

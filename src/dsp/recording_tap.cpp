@@ -18,6 +18,7 @@ void RecordingTap::reserve(std::size_t samples) {
 void RecordingTap::begin() noexcept {
     const std::uint64_t old = _control.load(std::memory_order_relaxed);
     _dropped.store(0, std::memory_order_relaxed);
+    _dropped_blocks.store(0, std::memory_order_relaxed);
     // A new recording number makes a publish that was under way for the old one fail.
     _control.store(kActive | ((old + kRecordingOne) & kRecordingMask), std::memory_order_release);
 }
@@ -41,6 +42,7 @@ void RecordingTap::append(const float* block, std::size_t n) noexcept {
     const std::size_t length = control & kLengthMask;
     if (n > _capacity - length) {
         _dropped.fetch_add(n, std::memory_order_relaxed);
+        _dropped_blocks.fetch_add(1, std::memory_order_relaxed);
         return;
     }
     std::copy_n(block, n, _data.get() + length);

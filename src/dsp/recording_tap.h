@@ -30,9 +30,13 @@ class RecordingTap {
     bool active() const noexcept;
     // UI thread. A copy of the samples gathered by the current or last recording.
     std::vector<float> samples() const;
-    // Blocks that did not fit into the reserved room since the last begin(), in samples.
+    // Blocks that did not fit into the reserved room since the last begin(), in samples
+    // and in blocks.
     std::uint64_t dropped_samples() const noexcept {
         return _dropped.load(std::memory_order_relaxed);
+    }
+    std::uint64_t dropped_blocks() const noexcept {
+        return _dropped_blocks.load(std::memory_order_relaxed);
     }
 
     // Audio thread. Appends one block when a recording is active; never blocks.
@@ -49,6 +53,7 @@ class RecordingTap {
     std::size_t _capacity = 0;
     std::atomic<std::uint64_t> _control{0};
     std::atomic<std::uint64_t> _dropped{0};
+    std::atomic<std::uint64_t> _dropped_blocks{0};
 };
 
 }  // namespace tidewell

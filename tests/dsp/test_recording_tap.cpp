@@ -44,8 +44,10 @@ TEST(RecordingTap, BlocksBeyondTheRoomAreDroppedAndCounted) {
     for (int b = 0; b < 5; ++b) tap.append(block_of(static_cast<float>(b)).data(), kBlock);
     EXPECT_EQ(tap.samples().size(), 3 * kBlock);
     EXPECT_EQ(tap.dropped_samples(), 2 * kBlock);
+    EXPECT_EQ(tap.dropped_blocks(), 2u);
     tap.begin();
     EXPECT_EQ(tap.dropped_samples(), 0u);
+    EXPECT_EQ(tap.dropped_blocks(), 0u);
 }
 
 TEST(RecordingTap, GrowingKeepsWhatWasGathered) {

@@ -75,10 +75,12 @@ class FakeAudioBackend : public AudioBackend {
         return out;
     }
 
-    // Runs one block through the open stream's handler, as the audio thread would.
-    void feed(float level, std::size_t n) {
+    // Runs one block through the open stream's handler, as the audio thread would, with
+    // the stream's status flags; returns what the handler wrote out.
+    std::vector<float> feed(float level, std::size_t n, unsigned status = 0) {
         std::vector<float> in(n, level), out(n, 0.0f);
-        last_stream->handler(in.data(), out.data(), n, 0);
+        last_stream->handler(in.data(), out.data(), n, status);
+        return out;
     }
 
     std::vector<AudioDeviceInfo> list;

@@ -2,10 +2,13 @@
 // start, start and stop with their texts, the level bars, the shutdown line.
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QSlider>
 
 #include "app/app_fixture.h"
+#include "dsp/panel/dsp_audio_panel.h"
 #include "dsp/panel/level_bar.h"
 #include "dsp_panel/fake_audio_backend.h"
 
@@ -115,6 +118,85 @@ TEST_F(DspWindowTest, StartRunsAtTheLowerRateThenStopStopsBeforeClosing) {
     EXPECT_EQ(h->log_messages().back(), "DSP audio stopped.");
 }
 
+// The audio thread never waits for the window: lines that find the chain's log full are
+// dropped, counted, and told once when the stream stops.
+TEST_F(DspWindowTest, ChainLogLinesThatDidNotFitAreCountedAtTheStop) {
+    start(shack_devices());
+    h->click("dspStartBtn");
+    // Without the window draining: 70 overflow lines and callbacks #1, #10 and #50, 73
+    // lines for a log of 64.
+    for (int i = 0; i < 70; ++i) fake->feed(0.5f, 1408, 0x2);
+    h->click("dspStopBtn");
+    const std::string told =
+        "DSP: 9 chain log lines were dropped while the stream ran (the window could not keep "
+        "up).";
+    const auto messages = h->log_messages();
+    ASSERT_GE(messages.size(), 2u);
+    EXPECT_EQ(messages[messages.size() - 2], told);
+    EXPECT_EQ(messages.back(), "DSP audio stopped.");
+    EXPECT_EQ(h->find_row("DSP: 9 chain")->event, "DSP");
+
+    // A later run that loses nothing says nothing.
+    h->click("dspStartBtn");
+    fake->feed(0.5f, 1408);
+    h->click("dspStopBtn");
+    EXPECT_EQ(h->count_logged(told), 1);
+    EXPECT_FALSE(h->logged_prefix("DSP: 0 chain"));
+}
+
+// Every switch and slider of the panel reaches the value the audio thread reads, and the
+// hum frequency is taken when the stream starts.
+TEST_F(DspWindowTest, PanelControlsReachTheChainSettings) {
+    start(shack_devices());
+    DspSettings& s = h->app().dsp_panel()->chain().settings();
+
+    const struct {
+        const char* check;
+        std::atomic<bool>& flag;
+    } switches[] = {{"dspHumCheck", s.hum},
+                    {"dspDnrCheck", s.dnr},
+                    {"dspNotchCheck", s.notch},
+                    {"dspNbCheck", s.nb},
+                    {"dspToneCheck", s.tone}};
+    for (const auto& sw : switches) {
+        SCOPED_TRACE(sw.check);
+        auto* box = h->widget<QCheckBox>(sw.check);
+        ASSERT_NE(box, nullptr);
+        ASSERT_TRUE(sw.flag.load());
+        box->click();
+        EXPECT_FALSE(sw.flag.load());
+        box->click();
+        EXPECT_TRUE(sw.flag.load());
+    }
+
+    const struct {
+        const char* slider;
+        std::atomic<double>& value;
+        double at_low;
+        double at_high;
+    } sliders[] = {{"dspDnrSlider", s.dnr_alpha, 0.5, 0.99},
+                   {"dspNbSlider", s.nb_threshold, 2.0, 20.0},
+                   {"dspToneSlider", s.tone_threshold_db, 6.0, 40.0},
+                   {"dspGainSlider", s.output_gain, 0.1, 3.0},
+                   {"dspBoostSlider", s.pc_boost, 0.5, 4.0}};
+    for (const auto& sl : sliders) {
+        SCOPED_TRACE(sl.slider);
+        auto* slider = h->widget<QSlider>(sl.slider);
+        ASSERT_NE(slider, nullptr);
+        slider->setValue(slider->minimum());
+        EXPECT_NEAR(sl.value.load(), sl.at_low, 1e-9);
+        slider->setValue(slider->maximum());
+        EXPECT_NEAR(sl.value.load(), sl.at_high, 1e-9);
+    }
+    h->vars()._dsp_notch_rate_var.set(0.02);  // a settings value without a control
+    EXPECT_EQ(s.notch_rate.load(), 0.02);
+
+    h->widget<QComboBox>("dspHumCombo")->setCurrentText("50");
+    EXPECT_EQ(s.hum_hz.load(), 60.0);  // not while stopped
+    h->click("dspStartBtn");
+    EXPECT_EQ(s.hum_hz.load(), 50.0);
+}
+
 TEST_F(DspWindowTest, EqualRatesUseThatRate) {
     start(shack_devices(48000.0, 48000.0));
     h->click("dspStartBtn");
@@ -213,6 +295,20 @@ TEST(DspWithoutSoundLayer, PanelExistsRefusesToStartAndStillLogsTheStop) {
     h.close();
     EXPECT_EQ(h.count_logged("DSP audio stopped."), 2);
     EXPECT_EQ(h.log_messages().back(), "DSP audio stopped.");
+}
+
+TEST(DspWithoutSoundLayer, ASoundLayerThatFailedToStartIsReportedOnce) {
+    AppOptions options;
+    options.audio_failure = "Unanticipated host error";
+    AppHarness h(options);
+    h.start_and_settle();
+    const std::string line = "Sound library could not start: Unanticipated host error";
+    EXPECT_EQ(h.count_logged(line), 1);
+    EXPECT_EQ(h.find_row("Sound library")->event, "ERROR");
+
+    AppHarness quiet;  // never tried: nothing to report
+    quiet.start_and_settle();
+    EXPECT_FALSE(quiet.logged_prefix("Sound library"));
 }
 
 }  // namespace

@@ -1,13 +1,16 @@
 // The PortAudio layer end to end on ALSA's null device: open, start, blocks arrive, stop
 // really stops the handler, close. The null device is not clocked, so the test counts
-// handler calls rather than timing them.
+// handler calls rather than timing them. And a start that keeps the terminal quiet.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <QTemporaryDir>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <string>
 #include <thread>
 
 #include "dsp/panel/portaudio_backend.h"
@@ -67,6 +70,58 @@ TEST(PortAudioBackend, DuplexStreamOnTheNullDevice) {
     EXPECT_EQ(calls.load(), after_stop);  // stop() returned only once the handler was done
     stream->close();
     stream.reset();
+}
+
+// Everything written to the process's standard error while it lives.
+class StderrCapture {
+  public:
+    StderrCapture() : _file(std::tmpfile()) {
+        std::fflush(stderr);
+        _saved = ::dup(2);
+        if (_file) ::dup2(::fileno(_file), 2);
+    }
+    ~StderrCapture() { restore(); }
+    std::string text() {
+        restore();
+        if (!_file) return "(no capture)";
+        std::rewind(_file);
+        std::string out;
+        char buffer[512];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, _file)) > 0) out.append(buffer, n);
+        std::fclose(_file);
+        _file = nullptr;
+        return out;
+    }
+
+  private:
+    void restore() {
+        if (_saved < 0) return;
+        std::fflush(stderr);
+        ::dup2(_saved, 2);
+        ::close(_saved);
+        _saved = -1;
+    }
+    std::FILE* _file;
+    int _saved = -1;
+};
+
+// The system's own sound set-up, whatever it is: starting the sound layer and listing the
+// devices prints nothing of the libraries' own (a machine without cards or without a JACK
+// server used to print dozens of lines here).
+TEST(PortAudioBackend, StartingAndListingPrintNothingOnTheTerminal) {
+    StderrCapture capture;
+    std::string failure;
+    auto backend = make_portaudio_backend(&failure);
+    if (backend) {
+        try {
+            backend->devices();
+        } catch (const AudioError&) {
+        }
+    }
+    const std::string printed = capture.text();
+    EXPECT_EQ(printed, "");
+    if (!backend) EXPECT_FALSE(failure.empty());
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <QSlider>
 
 #include "app/app_fixture.h"
+#include "controls/quiet_window.h"
 #include "dsp_panel/fake_audio_backend.h"
 
 namespace tidewell::testing {
@@ -107,6 +108,23 @@ TEST(DspRecorder, LiveRecordingTakesTheChainsBlocksUntilTheTimer) {
     EXPECT_EQ(fake->captured_device, -1);  // not a direct capture
 }
 
+// A stop that comes late (a busy UI) finds more blocks than the 4 s buffer holds: the rest
+// is left out and told once.
+TEST(DspRecorder, BlocksPastAFullBufferAreCountedAndReportedOnce) {
+    auto fake = codec_and_speakers();
+    AppHarness h(AppOptions().with_audio(fake));
+    h.start();
+    h.click("dspStartBtn");
+    h.click("dspRecordBtn");
+    // The buffer holds 4 s at 48 kHz rounded up to whole blocks of 1408: 137 blocks.
+    for (int i = 0; i < 140; ++i) fake->feed(0.25f, 1408);
+    ASSERT_TRUE(h.wait_logged_prefix("Recording complete: 4.0s", 6000));
+    const std::string line =
+        "Recording: 3 blocks (4224 samples) came after the buffer was full and were left out.";
+    EXPECT_EQ(h.count_logged(line), 1);
+    EXPECT_EQ(h.find_row("Recording: ")->event, "DSP");
+}
+
 TEST(DspRecorder, StoppedLiveRecordingWithNoBlocksRecordsNothing) {
     auto fake = codec_and_speakers();
     AppHarness h(AppOptions().with_audio(fake));
@@ -138,6 +156,33 @@ TEST(UsbAfLevel, SetSendsThreeDigitsAndReadsTheRadioBack) {
     slider->setValue(90);
     h.click("usbAfReadBtn");
     EXPECT_EQ(slider->value(), 7);
+}
+
+// Replies are shown in their quoted form, as everywhere else: escapes for stray bytes,
+// double quotes around a reply that holds a single quote.
+TEST(UsbAfLevel, OddRepliesAreLoggedInTheQuotedForm) {
+    const struct {
+        const char* before;
+        const char* after;
+        const char* shown;
+    } cases[] = {
+        {"", "\x01", "'EX010307050;\\x01'"},
+        {"'", "", "\"'EX010307050;\""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.shown);
+        QuietWindow window;  // no pollers to trip over the stray bytes
+        AppHarness& h = window.h;
+        ASSERT_TRUE(h.app().cat().is_connected());
+        h.radio().set_stray(c.before, c.after);
+        h.click("usbAfReadBtn");
+        h.radio().set_stray("", "");
+        EXPECT_TRUE(h.logged(std::string("USB AF level raw reply: ") + c.shown));
+        EXPECT_TRUE(h.logged(std::string("Unexpected reply to EX010307: ") + c.shown +
+                             " \u2014 the EX menu code may differ on your firmware version. "
+                             "Try adjusting the radio MENU manually: look for 'USB AF OUT "
+                             "LEVEL'."));
+    }
 }
 
 TEST(UsbAfLevel, WithoutTheRadioOnlyTheWarningShows) {

@@ -191,16 +191,17 @@ void DspAudioPanel::_build() {
     full_row(separator(parent));
 
     // Stage switches.
-    const auto check = [&](const char* text, Bound<bool>& value) {
+    const auto check = [&](const char* text, Bound<bool>& value, const char* name) {
         auto* box = new QCheckBox(QString::fromUtf8(text), parent);
+        box->setObjectName(QString::fromLatin1(name));
         bind_check(box, value);
         return static_cast<QWidget*>(box);
     };
-    equal_row({check("Mains Hum\n(50/60 Hz)", _vars._dsp_hum_var),
-               check("Broadband\nDNR", _vars._dsp_dnr_var),
-               check("Auto Notch\n(Heterodyne)", _vars._dsp_notch_var),
-               check("Noise\nBlanker", _vars._dsp_nb_var),
-               check("Loud Tone\nSuppressor", _vars._dsp_tone_var)});
+    equal_row({check("Mains Hum\n(50/60 Hz)", _vars._dsp_hum_var, "dspHumCheck"),
+               check("Broadband\nDNR", _vars._dsp_dnr_var, "dspDnrCheck"),
+               check("Auto Notch\n(Heterodyne)", _vars._dsp_notch_var, "dspNotchCheck"),
+               check("Noise\nBlanker", _vars._dsp_nb_var, "dspNbCheck"),
+               check("Loud Tone\nSuppressor", _vars._dsp_tone_var, "dspToneCheck")});
     full_row(separator(parent));
 
     grid->addWidget(new QLabel("Hum freq (Hz):", parent), row, 0);

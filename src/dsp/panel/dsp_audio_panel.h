@@ -79,6 +79,8 @@ class DspAudioPanel : public Panel {
     bool _dsp_running = false;
     int _stream_rate = 0;
     AfterId _vu_after_id = 0;
+    // The chain log's drop count when this run started: what a run lost is told at its stop.
+    std::uint64_t _log_drops_at_start = 0;
 
     // Recorder: a live recording lives in the chain's tap; a direct one arrives here.
     std::vector<float> _rec_buffer;

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <algorithm>
 
+#include "cat/quoted_reply.h"
 #include "dsp/panel/device_choice.h"
 #include "dsp/panel/dsp_audio_panel.h"
 #include "dsp/recording_encoding.h"
@@ -81,6 +82,14 @@ void DspAudioPanel::_rec_stop_live(int rate) {
     // Blocks published after end() are not part of the recording.
     _rec_buffer = _chain.recording().samples();
     _rec_finish(rate);
+    // Blocks that found the buffer full (the stop came late) are gone: say so, once.
+    const std::uint64_t blocks = _chain.recording().dropped_blocks();
+    if (blocks > 0) {
+        _ctx._log("Recording: " + std::to_string(blocks) + " blocks (" +
+                      std::to_string(_chain.recording().dropped_samples()) +
+                      " samples) came after the buffer was full and were left out.",
+                  "DSP");
+    }
 }
 
 void DspAudioPanel::_rec_finish(int rate) {
@@ -118,11 +127,13 @@ void DspAudioPanel::_usb_af_read() {
     if (!_ctx._require_connection()) return;
     try {
         const std::string reply = _ctx.cat().query("EX010307");
-        _ctx._log("USB AF level raw reply: '" + reply + "'", "DSP");
+        // The quoted form, like every reply in a message: stray control bytes show as
+        // escapes instead of reaching the log raw.
+        _ctx._log("USB AF level raw reply: " + quoted_reply(reply), "DSP");
         const std::optional<int> level = parse_usb_af_reply(reply);
         if (!level) {
-            _ctx._log("Unexpected reply to EX010307: '" + reply +
-                          "' — the EX menu code may differ on your firmware version. Try "
+            _ctx._log("Unexpected reply to EX010307: " + quoted_reply(reply) +
+                          " — the EX menu code may differ on your firmware version. Try "
                           "adjusting the radio MENU manually: look for 'USB AF OUT LEVEL'.",
                       "DSP");
             return;

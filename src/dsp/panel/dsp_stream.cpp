@@ -176,6 +176,7 @@ void DspAudioPanel::_dsp_start() {
 
     _dsp_running = true;
     _stream_rate = rate;
+    _log_drops_at_start = _chain.log().dropped();
     _vars._dsp_status_var.set("Running  (" + std::to_string(rate) + " Hz)");
     _ctx._log("DSP stream opened OK — IN:[" + std::to_string(in) + "] OUT:[" + std::to_string(out) +
                   "]  SR=" + std::to_string(rate) + " Hz  blocksize=" + std::to_string(block) +
@@ -221,6 +222,14 @@ void DspAudioPanel::_dsp_stop() {
         }
         _dsp_stream.reset();
         _drain_chain_log();
+        // The ring drops lines rather than make the audio thread wait; say how many, once.
+        const std::uint64_t dropped = _chain.log().dropped() - _log_drops_at_start;
+        if (dropped > 0) {
+            _ctx._log("DSP: " + std::to_string(dropped) +
+                          " chain log lines were dropped while the stream ran (the window "
+                          "could not keep up).",
+                      "DSP");
+        }
     }
     _vars._dsp_status_var.set("Stopped");
     _reset_bars();

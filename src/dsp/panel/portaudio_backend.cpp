@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "dsp/panel/audio_chatter.h"
+
 namespace tidewell {
 namespace {
 
@@ -140,8 +142,13 @@ class PortAudioBackend : public AudioBackend {
 
 }  // namespace
 
-std::shared_ptr<AudioBackend> make_portaudio_backend() {
-    if (Pa_Initialize() != paNoError) return nullptr;
+std::shared_ptr<AudioBackend> make_portaudio_backend(std::string* failure) {
+    quiet_audio_library_chatter();
+    const PaError code = Pa_Initialize();
+    if (code != paNoError) {
+        if (failure) *failure = Pa_GetErrorText(code);
+        return nullptr;
+    }
     // Streams hold the library too, so a stream outliving the backend is still valid.
     std::shared_ptr<void> library(nullptr, [](void*) { Pa_Terminate(); });
     return std::make_shared<PortAudioBackend>(std::move(library));
