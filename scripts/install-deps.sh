@@ -6,10 +6,12 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   qt6-base-dev qt6-serialport-dev libgl-dev
-  portaudio19-dev libfftw3-dev nlohmann-json3-dev
+  portaudio19-dev libasound2-dev libjack-jackd2-dev libfftw3-dev nlohmann-json3-dev
   libgtest-dev googletest libgmock-dev libbenchmark-dev
   clang libclang-rt-14-dev
   xvfb xauth fonts-dejavu-core fonts-open-sans fonts-inconsolata
+  # Symbols the text fonts lack (the scanner's pause and stop signs) come from here.
+  fonts-symbola
   python3 python3-numpy
 )
 
