@@ -234,7 +234,9 @@ TEST(TxTimeoutSettings, StoredValueOutsideTheSpinBoxRangeIsClampedAndLogged) {
         EXPECT_EQ(seconds->value(), c.used);
         EXPECT_EQ(h.vars().tx_timeout_seconds_var.get(), c.used);
         EXPECT_EQ(h.logged_prefix("Settings: tx_timeout_seconds"), *c.line != 0);
-        if (*c.line) EXPECT_TRUE(h.logged(c.line));
+        if (*c.line) {
+            EXPECT_TRUE(h.logged(c.line));
+        }
     }
 }
 

@@ -1,7 +1,7 @@
 // Every character the window shows can be drawn in the font it is shown in, directly or
 // through the fonts Qt falls back to; none comes out as the empty box of a missing glyph.
-// Checked on the connected window with a scan paused (so the scanner's buttons show their
-// other texts too), the log filled and the DSP panel built.
+// Checked on the connected window idle and again with a scan paused (the scanner's buttons
+// change their texts), the log filled and the DSP panel built.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -62,6 +62,12 @@ TEST(WindowGlyphs, EveryTextTheWindowShowsHasItsGlyphs) {
     h.start_and_settle();
     ASSERT_TRUE(h.app().cat().is_connected());
     ASSERT_TRUE(h.wait_initial_readouts());
+    std::vector<std::pair<QString, QFont>> texts;
+    const auto gather = [&] {
+        add_texts(&h.app(), texts);
+        for (QWidget* w : h.app().findChildren<QWidget*>()) add_texts(w, texts);
+    };
+    gather();  // idle: the scanner's buttons as they first show
     h.click("scanStartButton");
     ASSERT_TRUE(h.wait_logged_prefix("Scanner started: "));
     h.click("scanPauseButton");
@@ -70,9 +76,7 @@ TEST(WindowGlyphs, EveryTextTheWindowShowsHasItsGlyphs) {
         return !lines.empty() && lines.back().find("Scanner") != std::string::npos;
     }));
 
-    std::vector<std::pair<QString, QFont>> texts;
-    add_texts(&h.app(), texts);
-    for (QWidget* w : h.app().findChildren<QWidget*>()) add_texts(w, texts);
+    gather();  // paused: their other texts
     h.click("scanStopButton");
 
     // Each character once per font, and for the report the first text that holds it.

@@ -121,7 +121,9 @@ TEST(PortAudioBackend, StartingAndListingPrintNothingOnTheTerminal) {
     }
     const std::string printed = capture.text();
     EXPECT_EQ(printed, "");
-    if (!backend) EXPECT_FALSE(failure.empty());
+    if (!backend) {
+        EXPECT_FALSE(failure.empty());
+    }
 }
 
 }  // namespace
