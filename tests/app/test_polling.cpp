@@ -53,13 +53,18 @@ TEST(Polling, OneMainAndOneSMeterPollerWhateverTheConnectsAndLosses) {
     // Impatient operator: Connect twice in a row while the pollers run.
     h.click("connectButton");
     h.click("connectButton");
-    h.pump_clock(8.0);  // retired pollers finish what they were doing
+    // The two quick connects leave one connect readout pending. It reads whole snapshots
+    // too, so the count waits until it is done (on a loaded machine that can take longer
+    // than a fixed stretch of clock) and the retired pollers have finished their reads.
+    ASSERT_TRUE(h.pump_until([&] {
+        return h.count_logged("Initial connect readout loaded from radio.") == readouts_before + 1;
+    }));
+    h.pump_clock(4.0);
+    EXPECT_EQ(h.count_logged("Initial connect readout loaded from radio."), readouts_before + 1);
     EXPECT_EQ(h.count_logged("Connected to /dev/ttySIM0 at 38400 baud"), 3);
     EXPECT_EQ(h.vars().connected_var.get(), "Connected: /dev/ttySIM0");
     EXPECT_TRUE(app.is_polling());
     EXPECT_TRUE(app.is_sm_polling());
-    // The two quick connects left one connect readout pending.
-    EXPECT_EQ(h.count_logged("Initial connect readout loaded from radio."), readouts_before + 1);
     // A poller of a replaced link may fail during the reopen; its loss must not count.
     EXPECT_FALSE(h.logged_prefix("Connection lost"));
 
