@@ -16,6 +16,7 @@
 #include "activity/activity_view.h"
 #include "app/atomic_file.h"
 #include "app/elided_widgets.h"
+#include "app/file_system.h"
 #include "app/style.h"
 #include "controls/target_panel.h"
 #include "radio/radio_tables.h"
@@ -185,7 +186,7 @@ void ActivityPanel::_save_file(const char* what, const char* extension, const st
     try {
         const auto path = activity_file_path(_data_dir, _view->band(), when, extension);
         replace_file_atomically(path, bytes);
-        _app._log(std::string("Band activity ") + what + " saved: " + path.string());
+        _app._log(std::string("Band activity ") + what + " saved: " + path_text(path));
     } catch (const std::exception& error) {
         _app._log(std::string("Error: band activity ") + what + " not saved: " + error.what());
     }
