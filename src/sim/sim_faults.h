@@ -9,9 +9,9 @@
 namespace tidewell {
 
 // Bytes the radio sends, `delay` seconds after the command that caused them arrived.
-// `after_a_read` holds them further, until the controller has read once more after the
-// read that took the emission before them: a split reply then always reaches the
-// controller in two reads, however late a loaded machine lets it read.
+// `after_a_read` ties them to the controller's reads instead of the clock: they come with
+// the first read after the one that took the emission before them, so a split reply
+// always reaches the controller in exactly two reads, however a loaded machine times them.
 struct Emission {
     double delay = 0.0;
     std::string bytes;

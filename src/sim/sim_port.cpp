@@ -80,9 +80,16 @@ std::string SimPort::_take() {
         }
     }
     _incoming.erase(kept, _incoming.end());
+    // The rest of a split reply comes with the very next take, whatever the clock says.
+    // Tied to the clock instead, a reader held up by a loaded machine would sometimes find
+    // it already there when the next command discards late answers, and sometimes only
+    // after, glued to that command's own reply, where "0;" behind "FA0072" reads as a
+    // plausible frequency: the fault would then hide itself at random.
     for (auto& piece : _incoming) {
-        if (std::find(released.begin(), released.end(), piece.id) != released.end())
+        if (std::find(released.begin(), released.end(), piece.id) != released.end()) {
             piece.ready_from = take + 1;
+            piece.due = std::min(piece.due, now);
+        }
     }
     return out;
 }

@@ -48,9 +48,7 @@ TEST_F(SimPortTest, DiscardDropsOnlyWhatHasArrived) {
     radio->set_split_ms(150);
     port->write_and_drain("FA;");
     port->discard_input();  // the first half goes
-    EXPECT_EQ(port->read_available(), "");
-    clock->advance(0.2);
-    EXPECT_EQ(port->read_available(), "00000;");  // the rest still came
+    EXPECT_EQ(port->read_available(), "00000;");  // the rest still comes
 }
 
 TEST_F(SimPortTest, SplitReplyTakesTwoReadsHoweverLateTheFirst) {
@@ -62,6 +60,12 @@ TEST_F(SimPortTest, SplitReplyTakesTwoReadsHoweverLateTheFirst) {
     EXPECT_EQ(port->read_available(), "FA0072VS");
     EXPECT_EQ(port->read_available(), "00000;0;");
     EXPECT_EQ(port->read_available(), "");
+
+    // A reader back before the split's time still gets the rest on its next read, so
+    // how a loaded machine times the reads never changes what they see.
+    port->write_and_drain("FA;");
+    EXPECT_EQ(port->read_available(), "FA0072");
+    EXPECT_EQ(port->read_available(), "00000;");
 }
 
 TEST_F(SimPortTest, RepliesKeepTheirOrder) {
