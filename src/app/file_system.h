@@ -11,6 +11,7 @@
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 namespace tidewell {
 
@@ -28,9 +29,17 @@ class FileHandle {
     };
 
     FileHandle() = default;
-    ~FileHandle();
-    FileHandle(FileHandle&& other) noexcept;
-    FileHandle& operator=(FileHandle&& other) noexcept;
+    ~FileHandle() { close(); }
+    FileHandle(FileHandle&& other) noexcept
+        : _native(std::exchange(other._native, kClosed)), _append(other._append) {}
+    FileHandle& operator=(FileHandle&& other) noexcept {
+        if (this != &other) {
+            close();
+            _native = std::exchange(other._native, kClosed);
+            _append = other._append;
+        }
+        return *this;
+    }
     FileHandle(const FileHandle&) = delete;
     FileHandle& operator=(const FileHandle&) = delete;
 

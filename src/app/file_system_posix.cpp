@@ -30,22 +30,6 @@ int open_flags(FileHandle::Mode mode) {
 
 }  // namespace
 
-FileHandle::~FileHandle() {
-    close();
-}
-
-FileHandle::FileHandle(FileHandle&& other) noexcept
-    : _native(std::exchange(other._native, kClosed)), _append(other._append) {}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-    if (this != &other) {
-        close();
-        _native = std::exchange(other._native, kClosed);
-        _append = other._append;
-    }
-    return *this;
-}
-
 FileHandle FileHandle::open(const std::filesystem::path& path, Mode mode,
                             std::error_code& error) noexcept {
     // 0666 lets the umask decide, as for any new file.

@@ -22,22 +22,6 @@ constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELE
 
 }  // namespace
 
-FileHandle::~FileHandle() {
-    close();
-}
-
-FileHandle::FileHandle(FileHandle&& other) noexcept
-    : _native(std::exchange(other._native, kClosed)), _append(other._append) {}
-
-FileHandle& FileHandle::operator=(FileHandle&& other) noexcept {
-    if (this != &other) {
-        close();
-        _native = std::exchange(other._native, kClosed);
-        _append = other._append;
-    }
-    return *this;
-}
-
 FileHandle FileHandle::open(const std::filesystem::path& path, Mode mode,
                             std::error_code& error) noexcept {
     DWORD access = GENERIC_WRITE;
