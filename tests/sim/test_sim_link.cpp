@@ -199,7 +199,8 @@ TEST_F(SimLink, HangUpFailsExchangesAndReconnectWaitsForTheCable) {
 TEST_F(SimLink, PollersAndFaultSwitchesMayRunAtOnce) {
     // The pollers, the UI thread and a test flipping faults all meet in the radio.
     std::atomic<bool> running{true};
-    std::atomic<int> readings{0};
+    std::atomic<int> snapshots{0};
+    std::atomic<int> meter_reads{0};
     std::vector<std::thread> threads;
     threads.emplace_back([&] {
         while (running) {
@@ -207,7 +208,7 @@ TEST_F(SimLink, PollersAndFaultSwitchesMayRunAtOnce) {
                 cat.status_snapshot();
             } catch (const Error&) {
             }
-            ++readings;
+            ++snapshots;
         }
     });
     threads.emplace_back([&] {
@@ -217,11 +218,13 @@ TEST_F(SimLink, PollersAndFaultSwitchesMayRunAtOnce) {
                 cat.set_vfo_a(7'150'000);
             } catch (const Error&) {
             }
-            ++readings;
+            ++meter_reads;
         }
     });
     threads.emplace_back([&] {
-        for (int i = 0; i < 200; ++i) {
+        // Threads may start late (Wine starts them slowly), so the flipping goes on
+        // until both pollers have met it a few times, not just for a fixed count.
+        for (int i = 0; i < 200 || snapshots < 10 || meter_reads < 10; ++i) {
             radio->set_stray(i % 2 ? "\xFF" : "", "");
             radio->set_error_all(i % 3 == 0);
             radio->set_doubled(i % 5 == 0);
@@ -233,7 +236,8 @@ TEST_F(SimLink, PollersAndFaultSwitchesMayRunAtOnce) {
         running = false;
     });
     for (auto& thread : threads) thread.join();
-    EXPECT_GT(readings.load(), 0);
+    EXPECT_GE(snapshots.load(), 10);
+    EXPECT_GE(meter_reads.load(), 10);
 
     // Whatever was refused or spoilt on the way, the radio is in working order after.
     radio->clear_faults();
