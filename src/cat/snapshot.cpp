@@ -50,6 +50,7 @@ void read_receiver_functions(YaesuCAT& cat, Snapshot& snap) {
 
 Snapshot YaesuCAT::status_snapshot() {
     Snapshot snap;
+    snap.read_started_at = _clock->now();
 
     // Transmit state first: the power and SWR meters drop soon after transmission ends.
     const std::string tx_reply = query("TX");
@@ -92,6 +93,7 @@ Snapshot YaesuCAT::status_snapshot_slow(double delay) {
     using namespace reply_forms;
     const auto read = [&](std::string_view command) { return query(command, true, delay); };
     Snapshot snap;
+    snap.read_started_at = _clock->now();
 
     snap.active_vfo = read_active_vfo(read("VS"));
     snap.vfo_a = parse_int_suffix(read("FA"), "FA");

@@ -43,6 +43,10 @@ struct Snapshot {
     bool dnr = false;
     bool contour_apf = false;
     int preamp = 0;
+    // Clock time (the link's clock) just before the first exchange of this reading. Not
+    // a key of the record: it lets a consumer tell whether a change it made at a known
+    // time can already show here (a reading that began after the change was sent does).
+    double read_started_at = 0.0;
 };
 
 struct TxMeters {

@@ -1,0 +1,16 @@
+#include "share/session_factory.h"
+
+#include "share/rigctld/rigctld_session.h"
+
+namespace tidewell {
+
+std::unique_ptr<ProtocolSession> make_session(ShareProtocol protocol, SessionHost& host) {
+    switch (protocol) {
+        case ShareProtocol::Rigctld:
+        case ShareProtocol::XmlRpc:
+            break;
+    }
+    return std::make_unique<RigctldSession>(host);
+}
+
+}  // namespace tidewell
