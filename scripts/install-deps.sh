@@ -13,6 +13,7 @@ PACKAGES=(
   # Symbols the text fonts lack (the scanner's pause and stop signs) come from here.
   fonts-symbola
   python3 python3-numpy
+  libhamlib-utils
 )
 
 missing=()

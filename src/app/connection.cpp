@@ -10,6 +10,7 @@
 #include "app/tidewell_app.h"
 #include "cat/errors.h"
 #include "cat/quoted_reply.h"
+#include "share/net/radio_sharing.h"
 
 namespace tidewell {
 
@@ -99,6 +100,9 @@ void TidewellApp::_connect(bool autoconnect) {
         // Pollers of an earlier link end now, before anything below can run posted
         // closures (a modal dialog does), so their late loss notice is dropped.
         _retire_pollers();
+        // Sharing clients wait for the first snapshot of this link; MOX off owed since a
+        // loss goes out first.
+        _sharing->on_link_up();
 
         _vars.connected_var.set("Connected: " + port);
         _update_power_button(true);
@@ -173,6 +177,7 @@ void TidewellApp::_on_connection_lost() {
     _vars.connected_var.set("Disconnected");
     _update_power_button(false);
     _cat->disconnect();  // the S-meter poller sees the closed link and ends
+    _sharing->on_link_lost();
     _log("Connection lost — will retry in 5 seconds…");
     _timers.cancel(_reconnect_after_id);
     _reconnect_after_id = _timers.after(RECONNECT_DELAY_MS, [this] {

@@ -6,6 +6,7 @@
 
 #include "app/tidewell_app.h"
 #include "radio/radio_tables.h"
+#include "share/net/radio_sharing.h"
 
 namespace tidewell {
 
@@ -122,6 +123,7 @@ void TidewellApp::_apply_sm_fast(int raw) {
     const int value = clamp(raw, 0, SM_MAX_RAW);
     s_meter_value_raw = value;
     _update_sm_panel(value);
+    _sharing->on_s_meter(value);
 }
 
 void TidewellApp::_join_workers() {

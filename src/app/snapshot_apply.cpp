@@ -6,6 +6,7 @@
 
 #include "app/tidewell_app.h"
 #include "radio/radio_tables.h"
+#include "share/net/radio_sharing.h"
 
 namespace tidewell {
 
@@ -132,6 +133,8 @@ void TidewellApp::_apply_snapshot(const Snapshot& snap, bool force_target) {
 
     // Panels that keep what the radio reported (the band activity).
     _record_snapshot(snap);
+    // Sharing clients read the radio from what the window last applied.
+    _sharing->on_snapshot(snap);
 }
 
 void TidewellApp::_apply_tx_timeout(const Snapshot& snap) {

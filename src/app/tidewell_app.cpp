@@ -24,6 +24,7 @@
 #include "app/window_geometry.h"
 #include "dsp/panel/portaudio_backend.h"
 #include "diag/diag_log.h"
+#include "share/net/radio_sharing.h"
 
 // The window library is static, so its compiled-in files (icon, seed copies of the settings
 // and memories) must be registered by hand before first use; doing it twice is harmless.
@@ -75,6 +76,7 @@ TidewellApp::TidewellApp(AppEnvironment env, QWidget* parent)
     _timers.after(0, [this] { showMaximized(); });
 
     _cat = std::make_unique<YaesuCAT>(_env.port_opener, _env.clock);
+    _build_sharing();
     _ensure_data_dir();
     _init_log_file();
 
@@ -250,6 +252,9 @@ void TidewellApp::_on_close() {
     } catch (const std::exception& error) {
         _log(std::string("Error: settings not saved: ") + error.what());
     }
+    // Sharing clients are disconnected and a radio keyed by one of them is unkeyed while
+    // the link is still open.
+    _sharing->shutdown();
     // 6: no exchange starts a CAT log line from now on; exchanges under way finish and
     // later ones fail at once, so workers end quickly.
     if (_diag) _diag->remove_cat_hook();

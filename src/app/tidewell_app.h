@@ -28,6 +28,9 @@
 #include "cat/serial_port_list.h"
 #include "cat/snapshot.h"
 #include "cat/yaesu_cat.h"
+#include "share/net/share_server.h"
+#include "share/net/sharing_limits.h"
+#include "share/share_types.h"
 
 class QGroupBox;
 class QGridLayout;
@@ -41,6 +44,7 @@ namespace tidewell {
 
 class DiagLog;
 class PageWheel;
+class RadioSharing;
 
 inline constexpr const char* APP_TITLE = "Yaesu FTDX-10 Tidewell Version 1";
 inline constexpr const char* WINDOWS_APP_ID = "quarnel.FTDX10.Tidewell.Version1";
@@ -68,6 +72,8 @@ struct AppEnvironment {
     std::shared_ptr<AudioBackend> audio;
     // Why the sound layer could not start, if it was tried and failed: logged once.
     std::string audio_failure;
+    // The bounds the radio-sharing servers keep (tests shorten the silences).
+    SharingLimits sharing_limits;
 
     // The real environment for a program whose data folder is `data_dir`.
     static AppEnvironment real(const QString& data_dir);
@@ -179,6 +185,13 @@ public:
     void _finish_initial_readout(std::optional<Snapshot> snap, std::string error,
                                  const std::string& reason);
 
+    // --- radio sharing -----------------------------------------------------------------
+    RadioSharing& sharing() { return *_sharing; }
+    // The servers' latest status lines ("rigctld: listening on 127.0.0.1:4532, 2 clients")
+    // and client lists, as the sharing thread last reported them.
+    const std::string& sharing_status(ShareProtocol protocol) const;
+    const std::vector<SharingClientRow>& sharing_clients(ShareProtocol protocol) const;
+
     // --- shutdown ----------------------------------------------------------------------
     void _on_close();
     bool is_shut_down() const { return _shut_down; }
@@ -221,12 +234,19 @@ private:
     void _run_refresh_snapshot_worker(const std::string& reason);
     Snapshot _query_snapshot_with_retries();
     void _join_workers();
+    void _build_sharing();
+    // Any thread: straight into the log on the UI thread, posted from elsewhere.
+    void _log_from_any_thread(const std::string& line);
 
     AppEnvironment _env;
     AppVars _vars;
     std::unique_ptr<YaesuCAT> _cat;
     UiPoster _poster;
     UiTimers _timers;
+    // Declared after the link and the poster it uses, so it is gone before them.
+    std::unique_ptr<RadioSharing> _sharing;
+    std::string _sharing_status[2];
+    std::vector<SharingClientRow> _sharing_clients[2];
 
     // Screen lines wait here between drains (and before the text area exists).
     std::mutex _log_queue_mutex;

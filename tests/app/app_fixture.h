@@ -247,6 +247,8 @@ struct AppOptions {
     std::shared_ptr<AudioBackend> audio;
     // Why the sound layer could not start (with no `audio`), as the real one reports it.
     std::string audio_failure;
+    // The bounds of the radio-sharing servers.
+    SharingLimits sharing_limits;
 
     AppOptions& with_ports(const std::vector<std::string>& names) {
         ports.clear();
@@ -277,6 +279,10 @@ struct AppOptions {
     }
     AppOptions& with_audio(std::shared_ptr<AudioBackend> backend) {
         audio = std::move(backend);
+        return *this;
+    }
+    AppOptions& with_sharing_limits(SharingLimits limits) {
+        sharing_limits = limits;
         return *this;
     }
     AppOptions& with_time_scale(double scale) {
@@ -320,6 +326,7 @@ class AppHarness {
         env.list_ports = [ports = _options.ports] { return ports; };
         env.audio = _options.audio;
         env.audio_failure = _options.audio_failure;
+        env.sharing_limits = _options.sharing_limits;
         env.wall_time = [this] {
             using namespace std::chrono;
             return duration<double>(system_clock::now().time_since_epoch()).count() +

@@ -1,0 +1,50 @@
+// The window's side of radio sharing: it owns the servers, feeds them what it learns of
+// the radio (snapshots, S-meter readings, the link coming and going) and takes their
+// reports onto the UI thread.
+#include <QThread>
+
+#include "app/tidewell_app.h"
+#include "share/net/radio_sharing.h"
+
+namespace tidewell {
+
+namespace {
+
+int index_of(ShareProtocol protocol) { return protocol == ShareProtocol::Rigctld ? 0 : 1; }
+
+}  // namespace
+
+void TidewellApp::_build_sharing() {
+    SharingCallbacks callbacks;
+    callbacks.log = [this](const std::string& line) { _log_from_any_thread(line); };
+    callbacks.status = [this](ShareProtocol protocol, const std::string& status) {
+        post([this, protocol, status] { _sharing_status[index_of(protocol)] = status; });
+    };
+    callbacks.clients = [this](ShareProtocol protocol, std::vector<SharingClientRow> rows) {
+        post([this, protocol, rows = std::move(rows)] {
+            _sharing_clients[index_of(protocol)] = rows;
+        });
+    };
+    _sharing_status[0] = "rigctld: off";
+    _sharing_status[1] = "XML-RPC: off";
+    _sharing = std::make_unique<RadioSharing>(*_cat, *_env.clock, std::move(callbacks),
+                                              _env.sharing_limits);
+}
+
+const std::string& TidewellApp::sharing_status(ShareProtocol protocol) const {
+    return _sharing_status[index_of(protocol)];
+}
+
+const std::vector<SharingClientRow>& TidewellApp::sharing_clients(ShareProtocol protocol) const {
+    return _sharing_clients[index_of(protocol)];
+}
+
+void TidewellApp::_log_from_any_thread(const std::string& line) {
+    if (QThread::currentThread() == thread()) {
+        _log(line);
+    } else {
+        post([this, line] { _log(line); });
+    }
+}
+
+}  // namespace tidewell

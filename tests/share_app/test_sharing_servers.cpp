@@ -1,0 +1,189 @@
+// The rigctld server in the running window, against plain socket clients: it listens on
+// loopback only; a client reads back its own writes; the client cap, a hundred clients at
+// once, silent and non-reading clients never hold the window or the other clients; a
+// radio keyed by a client is unkeyed when the client falls silent, the server is switched
+// off or the window closes; while the radio is away clients get errors, not stale data,
+// and keep their connection until it is back.
+#include <gtest/gtest.h>
+
+#include <QNetworkInterface>
+#include <QTcpSocket>
+#include <memory>
+#include <vector>
+
+#include "sharing_fixture.h"
+
+namespace tidewell::testing {
+namespace {
+
+// The window live on the simulated radio, with the rigctld server on a free port.
+class SharingServer : public ::testing::Test {
+  protected:
+    void start(AppOptions options = {}) {
+        h = std::make_unique<AppHarness>(std::move(options));
+        h->start();
+        ASSERT_TRUE(h->pump_until([&] { return h->vars().selected_freq_var.get() != "-"; }))
+            << "the first snapshot";
+        port = free_port();
+        h->app().sharing().configure(ShareProtocol::Rigctld, true, port);
+        ASSERT_TRUE(h->pump_until([&] { return listening_with(0); }))
+            << h->app().sharing_status(ShareProtocol::Rigctld);
+    }
+    bool listening_with(int clients) {
+        return h->app().sharing_status(ShareProtocol::Rigctld) ==
+               "rigctld: listening on 127.0.0.1:" + std::to_string(port) + ", " +
+                   std::to_string(clients) + (clients == 1 ? " client" : " clients");
+    }
+    void allow_ptt() { h->app().sharing().set_allow_ptt(true); }
+    bool radio_keyed() { return h->radio().state().mox; }
+
+    std::unique_ptr<AppHarness> h;
+    int port = 0;
+};
+
+TEST_F(SharingServer, ListensOnLoopbackOnlyOnBothFamilies) {
+    start();
+    EXPECT_TRUE(h->logged("Radio sharing: rigctld server listening on 127.0.0.1:" + std::to_string(port) +
+                          " and [::1]:" + std::to_string(port)));
+    RawClient v4(port), v6(port, true);
+    ASSERT_TRUE(v4.connected());
+    ASSERT_TRUE(v6.connected());
+    EXPECT_EQ(v6.ask(*h, "v"), "VFOA\n");
+    EXPECT_TRUE(h->pump_until([&] { return listening_with(2); }));
+    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
+        if (address.isLoopback() || address.protocol() != QAbstractSocket::IPv4Protocol) continue;
+        QTcpSocket outside;
+        outside.connectToHost(address, static_cast<quint16>(port));
+        EXPECT_FALSE(outside.waitForConnected(500)) << address.toString().toStdString();
+    }
+}
+
+TEST_F(SharingServer, AClientReadsBackItsOwnWriteAndTheWindowFollows) {
+    start();
+    RawClient c(port);
+    EXPECT_EQ(c.ask(*h, "F 14074000.000000"), "RPRT 0\n");
+    EXPECT_EQ(c.ask(*h, "f"), "14074000\n") << "at once, before any snapshot";
+    EXPECT_EQ(h->radio().state().hz[VFO_A], 14'074'000);
+    EXPECT_EQ(c.ask(*h, "M PKTUSB -1"), "RPRT 0\n");
+    EXPECT_EQ(c.ask(*h, "m", 2), "PKTUSB\n0\n");
+    EXPECT_TRUE(h->pump_until([&] { return h->vars().selected_freq_var.get() == "14.074000"; }));
+    EXPECT_TRUE(h->pump_until([&] { return h->vars().selected_mode_var.get() == "DATA-U"; }));
+}
+
+TEST_F(SharingServer, AHundredClientsAtOnceGetTheCapNotAHang) {
+    start();
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 100; ++i) clients.push_back(std::make_unique<RawClient>(port, i % 2 == 1));
+    int served = 0, refused = 0;
+    ASSERT_TRUE(h->pump_until(
+        [&] {
+            served = refused = 0;
+            for (auto& c : clients) {
+                c->drain();
+                if (c->peer_closed()) {
+                    ++refused;
+                } else if (c->received().empty()) {
+                    ++served;  // accepted and waiting for a request
+                }
+            }
+            return refused == 100 - 16;
+        },
+        5000))
+        << refused << " refused";
+    for (auto& c : clients) {
+        if (c->peer_closed()) {
+            EXPECT_EQ(c->received(), "RPRT -14\n");
+        } else {
+            EXPECT_EQ(c->ask(*h, "f"), "7200000\n");
+        }
+    }
+    EXPECT_TRUE(listening_with(16));
+    EXPECT_TRUE(h->wait_logged_prefix("Radio sharing: refused "));
+}
+
+TEST_F(SharingServer, AClientThatNeverReadsIsCutOffOthersStayServed) {
+    start();
+    RawClient reader(port), busy(port, false, 4096);
+    EXPECT_EQ(reader.ask(*h, "f"), "7200000\n");
+    // It asks and asks but never reads: cut off once its unread answers pile up.
+    std::string lots;
+    for (int i = 0; i < 4096; ++i) lots += "f\n";
+    EXPECT_TRUE(h->pump_until(
+        [&] {
+            busy.send_some(lots);
+            return busy.peer_closed();
+        },
+        10000));
+    EXPECT_TRUE(h->pump_until([&] { return listening_with(1); }));
+    EXPECT_EQ(reader.ask(*h, "t"), "0\n");
+}
+
+TEST_F(SharingServer, AClientThatSendsNothingIsClosedAfterTheIdleLimit) {
+    SharingLimits limits;
+    limits.idle_s = 20.0;  // clock seconds: one real second here
+    start(AppOptions().with_sharing_limits(limits));
+    RawClient silent(port), half(port);
+    half.send("f");  // half a request is not a request
+    EXPECT_TRUE(silent.wait_closed(*h, 5000));
+    EXPECT_TRUE(half.wait_closed(*h, 5000));
+    EXPECT_TRUE(h->logged_prefix("Radio sharing: rigctld client 127.0.0.1:"));
+    EXPECT_TRUE(h->pump_until([&] { return listening_with(0); }));
+}
+
+TEST_F(SharingServer, AKeyedRadioIsUnkeyedWhenItsClientFallsSilent) {
+    start();
+    RawClient c(port);
+    EXPECT_EQ(c.ask(*h, "T 1"), "RPRT -9\n") << "not allowed yet";
+    EXPECT_FALSE(radio_keyed());
+    allow_ptt();
+    EXPECT_EQ(c.ask(*h, "T 1"), "RPRT 0\n");
+    EXPECT_TRUE(radio_keyed());
+    EXPECT_EQ(c.ask(*h, "t"), "1\n");
+    ASSERT_TRUE(h->pump_until([&] { return !radio_keyed(); }, 5000)) << "15 s of clock time";
+    EXPECT_TRUE(h->logged_prefix("Radio sharing: radio unkeyed — rigctld client 127.0.0.1:"));
+    EXPECT_FALSE(c.peer_closed()) << "only unkeyed, still connected";
+}
+
+TEST_F(SharingServer, SwitchingTheServerOffUnkeysAndDisconnects) {
+    start();
+    allow_ptt();
+    RawClient c(port);
+    ASSERT_EQ(c.ask(*h, "T 1"), "RPRT 0\n");
+    h->app().sharing().configure(ShareProtocol::Rigctld, false, port);
+    EXPECT_TRUE(c.wait_closed(*h));
+    EXPECT_TRUE(h->pump_until([&] { return !radio_keyed(); }));
+    EXPECT_TRUE(h->pump_until([&] {
+        return h->app().sharing_status(ShareProtocol::Rigctld) == "rigctld: off";
+    }));
+    EXPECT_TRUE(h->logged_prefix("Radio sharing: radio unkeyed — rigctld client"));
+    EXPECT_FALSE(RawClient(port).connected());
+}
+
+TEST_F(SharingServer, ClosingTheWindowUnkeysARadioKeyedByAClient) {
+    start();
+    allow_ptt();
+    RawClient c(port);
+    ASSERT_EQ(c.ask(*h, "T 1"), "RPRT 0\n");
+    h->close();
+    EXPECT_FALSE(radio_keyed());
+    c.drain();
+    EXPECT_TRUE(c.peer_closed());
+}
+
+TEST_F(SharingServer, WhileTheRadioIsAwayClientsGetErrorsAndKeepTheirConnection) {
+    start();
+    RawClient c(port);
+    EXPECT_EQ(c.ask(*h, "f"), "7200000\n");
+    h->radio().power_off();
+    ASSERT_TRUE(h->wait_logged("Connection lost — will retry in 5 seconds…", 8000));
+    EXPECT_EQ(c.ask(*h, "f"), "RPRT -6\n");
+    EXPECT_EQ(c.ask(*h, "F 7100000"), "RPRT -6\n");
+    EXPECT_EQ(c.ask(*h, "\\chk_vfo"), "0\n") << "the handshake still works";
+    h->radio().power_on();
+    ASSERT_TRUE(h->pump_until([&] { return c.ask(*h, "f") == "7200000\n"; }, 10000))
+        << "answers resume once the link is back";
+    EXPECT_FALSE(c.peer_closed());
+}
+
+}  // namespace
+}  // namespace tidewell::testing
