@@ -129,7 +129,7 @@ TEST_F(XmlRpcTest, ReadsAnswerFromTheRadioAsKnown) {
         {"rig.get_ptt", "<value><i4>0</i4></value>"},
         {"rig.get_smeter", "<value><i4>64</i4></value>"},  // S9+10 dB
         {"rig.get_power", "<value><i4>50</i4></value>"},
-        {"rig.get_pwrmeter_scale", "<value><i4>100</i4></value>"},
+        {"rig.get_pwrmeter_scale", "<value><i4>1</i4></value>"},
         {"rig.get_pwrmeter", "<value><i4>50</i4></value>"},
         {"rig.get_swr", "<value><i4>50</i4></value>"},
         {"rig.get_SWR", "<value><i4>50</i4></value>"},

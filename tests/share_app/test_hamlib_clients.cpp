@@ -1,6 +1,6 @@
 // End to end, in real time: Debian's Hamlib client rigctl, through Hamlib's network rigctl
-// backend, against the window on the real termios link to tidewell-rigsim over a
-// pseudo-terminal. It reads the radio, tunes it, and is refused PTT until the operator
+// backend and through its FLRig backend, against the window on the real termios link to
+// tidewell-rigsim over a pseudo-terminal. It reads the radio, tunes it, and is refused PTT until the operator
 // allows it; the radio it keys is unkeyed when rigctl vanishes and when the TX time-out
 // runs out.
 #include <gtest/gtest.h>
@@ -107,28 +107,52 @@ std::vector<std::string> lines_of(const std::string& text) {
     return out;
 }
 
-class HamlibNetClient : public ::testing::Test {
+// Each protocol with the Hamlib backend that speaks it and the words rigctl prints when
+// the server refuses PTT (Hamlib's FLRig backend does not pass that fault on: nothing).
+struct HamlibBackend {
+    ShareProtocol protocol;
+    int model;
+    const char* refused;
+    const char* refused_log;
+    const char* unkeyed_log;
+    const char* hold_log;
+};
+
+const HamlibBackend kBackends[] = {
+    {ShareProtocol::Rigctld, 2, "Command rejected", "Radio sharing: PTT refused for rigctld client 127.0.0.1:",
+     "Radio sharing: radio unkeyed — rigctld client 127.0.0.1:",
+     "Radio sharing: PTT hold of rigctld client"},
+    {ShareProtocol::XmlRpc, 4, "", "Radio sharing: PTT refused for XML-RPC client 127.0.0.1:",
+     "Radio sharing: radio unkeyed — XML-RPC client 127.0.0.1:",
+     "Radio sharing: PTT hold of XML-RPC client"},
+};
+
+class HamlibClient : public ::testing::TestWithParam<HamlibBackend> {
   protected:
     void SetUp() override {
         if (!have_rigctl()) GTEST_SKIP() << "rigctl missing: scripts/install-deps.sh installs libhamlib-utils";
     }
 };
 
-TEST_F(HamlibNetClient, ReadsAndTunesTheRadio) {
-    PtyWindow w(ShareProtocol::Rigctld);
+TEST_P(HamlibClient, ReadsAndTunesTheRadio) {
+    const HamlibBackend& b = GetParam();
+    PtyWindow w(b.protocol);
     ASSERT_TRUE(w.start());
 
-    const RigctlRun read = w.rigctl(2, {"f", "m", "t", "l", "STRENGTH"});
+    const RigctlRun read = w.rigctl(b.model, {"f", "m", "t", "l", "STRENGTH", "l", "RFPOWER"});
     ASSERT_EQ(read.exit_code, 0) << read.err;
     const auto values = lines_of(read.out);
-    ASSERT_GE(values.size(), 4u) << read.out;
+    ASSERT_GE(values.size(), 6u) << read.out;
     EXPECT_EQ(values[0], "7200000");
     EXPECT_EQ(values[1], "LSB");
     EXPECT_EQ(values[3], "0") << "PTT";
     const int strength = std::stoi(values.at(4));
-    EXPECT_EQ(strength, strength_db(w.app().s_meter_value_raw));
+    // flrig's S-meter stops at 100, 46 dB over S9.
+    const int expected = strength_db(w.app().s_meter_value_raw);
+    EXPECT_EQ(strength, b.protocol == ShareProtocol::XmlRpc ? std::clamp(expected, -54, 46) : expected);
+    EXPECT_DOUBLE_EQ(std::stod(values.at(5)), w.app().vars().power_var.get() / 100.0) << "RFPOWER, 0 to 1";
 
-    const RigctlRun tune = w.rigctl(2, {"F", "14074000", "M", "PKTUSB", "-1"});
+    const RigctlRun tune = w.rigctl(b.model, {"F", "14074000", "M", "PKTUSB", "-1"});
     ASSERT_EQ(tune.exit_code, 0) << tune.err;
     EXPECT_TRUE(w.radio_shows("A 14.074000 DATA-U")) << w.radio();
     // The window shows it with its next snapshot, as if it had been done at the radio.
@@ -136,29 +160,30 @@ TEST_F(HamlibNetClient, ReadsAndTunesTheRadio) {
     EXPECT_EQ(w.app().vars().selected_freq_var.get(), "14.074000");
 }
 
-TEST_F(HamlibNetClient, PttRefusedUntilAllowedThenUnkeyedWhenTheClientVanishesOrTimesOut) {
-    PtyWindow w(ShareProtocol::Rigctld);
+TEST_P(HamlibClient, PttRefusedUntilAllowedThenUnkeyedWhenTheClientVanishesOrTimesOut) {
+    const HamlibBackend& b = GetParam();
+    PtyWindow w(b.protocol);
     ASSERT_TRUE(w.start());
 
-    const RigctlRun refused = w.rigctl(2, {"T", "1"});
-    EXPECT_NE((refused.out + refused.err).find("Command rejected"), std::string::npos)
-        << refused.out << refused.err;
+    const RigctlRun refused = w.rigctl(b.model, {"T", "1"});
+    EXPECT_NE((refused.out + refused.err).find(b.refused), std::string::npos) << refused.out << refused.err;
+    EXPECT_TRUE(w.pump_until([&] { return w.logged_prefix(b.refused_log); }, 5000));
     EXPECT_TRUE(w.radio_shows(", RX,")) << w.radio();
 
     w.app().sharing().set_allow_ptt(true);
     {
-        RigctlSession wsjtx(2, w.port);
+        RigctlSession wsjtx(b.model, w.port);
         wsjtx.command("T 1");
         ASSERT_TRUE(w.radio_shows(", TX,")) << w.radio();
         wsjtx.kill();
     }
     EXPECT_TRUE(w.radio_shows(", RX,", 3000)) << "unkeyed when the client vanished";
-    EXPECT_TRUE(w.logged_prefix("Radio sharing: radio unkeyed — rigctld client 127.0.0.1:"));
+    EXPECT_TRUE(w.pump_until([&] { return w.logged_prefix(b.unkeyed_log); }, 5000));
 
     // The TX time-out covers what clients key: it watches MOX, whoever set it.
     w.app().vars().tx_timeout_seconds_var.set(5);
     w.app().vars().tx_timeout_enabled_var.set(true);
-    RigctlSession wsjtx(2, w.port);
+    RigctlSession wsjtx(b.model, w.port);
     wsjtx.command("T 1");
     ASSERT_TRUE(w.radio_shows(", TX,")) << w.radio();
     bool back = w.pump_until(
@@ -168,9 +193,15 @@ TEST_F(HamlibNetClient, PttRefusedUntilAllowedThenUnkeyedWhenTheClientVanishesOr
         },
         15000);
     EXPECT_TRUE(back) << w.radio();
-    EXPECT_TRUE(w.pump_until([&] { return w.logged_prefix("Radio sharing: PTT hold of rigctld client"); }, 10000));
+    EXPECT_TRUE(w.pump_until([&] { return w.logged_prefix(b.hold_log); }, 10000));
     EXPECT_TRUE(w.logged_prefix("TX timeout hit. Returning radio to RX."));
 }
+
+INSTANTIATE_TEST_SUITE_P(BothProtocols, HamlibClient, ::testing::ValuesIn(kBackends),
+                         [](const ::testing::TestParamInfo<HamlibBackend>& info) {
+                             return info.param.protocol == ShareProtocol::Rigctld ? std::string("NetRigctl")
+                                                                                  : std::string("FLRig");
+                         });
 
 }  // namespace
 }  // namespace tidewell::testing

@@ -73,8 +73,10 @@ constexpr std::array<MethodName, 38> kMethods{{
 constexpr std::string_view kCompatibleVersion = "1.4.7";
 // The transceiver's name as flrig gives it.
 constexpr std::string_view kTransceiver = "FTdx10";
-// A 100 W radio: the power meter reads watts, full scale 100.
-constexpr int kPowerMeterScale = 100;
+// Hamlib's FLRig client reads the power setting and the power meter as percent times this
+// scale and makes its 0..1 fractions of them; for a 100 W radio, whose watts are percent,
+// that is 1.
+constexpr int kPowerMeterScale = 1;
 
 std::optional<Method> find_method(std::string_view name) {
     for (const MethodName& m : kMethods) {
