@@ -2,6 +2,8 @@
 // session started, what it sent and whether it closed.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +28,32 @@ inline RadioView sample_radio() {
     v.mic_gain = 40;
     v.radio_id = "0761";
     return v;
+}
+
+// The write a request should start; only the fields its kind uses are compared.
+struct ExpectedWrite {
+    RadioWrite::Kind kind;
+    char vfo;
+    std::int64_t hz;
+    const char* mode;
+    bool on;
+    int power;
+};
+
+inline void expect_write(const RadioWrite& w, const ExpectedWrite& e, const std::string& request) {
+    using K = RadioWrite::Kind;
+    EXPECT_EQ(w.kind, e.kind) << request;
+    switch (e.kind) {
+        case K::Frequency: EXPECT_EQ(w.hz, e.hz) << request; [[fallthrough]];
+        case K::ActiveVfo: EXPECT_EQ(w.vfo, e.vfo) << request; break;
+        case K::Mode:
+            EXPECT_EQ(w.vfo, e.vfo) << request;
+            EXPECT_EQ(w.mode, e.mode) << request;
+            break;
+        case K::Split:
+        case K::Ptt: EXPECT_EQ(w.on, e.on) << request; break;
+        case K::Power: EXPECT_EQ(w.power, e.power) << request; break;
+    }
 }
 
 class FakeSessionHost : public SessionHost {

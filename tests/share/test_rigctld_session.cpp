@@ -88,54 +88,37 @@ TEST_F(RigctldTest, TheHandshakeDescribesTheRadioAndEndsWithDone) {
 
 struct WriteCase {
     const char* line;
-    RadioWrite::Kind kind;
-    char vfo;
-    std::int64_t hz;
-    const char* mode;
-    bool on;
-    int power;
+    ExpectedWrite write;
 };
 
 TEST_F(RigctldTest, SetsBecomeRadioWritesAnsweredOnceDone) {
     using K = RadioWrite::Kind;
     const WriteCase cases[] = {
-        {"F 14074000.000000", K::Frequency, 'A', 14'074'000, "", false, 0},
-        {"F 7074000.6", K::Frequency, 'A', 7'074'001, "", false, 0},
-        {"F VFOB 7000000", K::Frequency, 'B', 7'000'000, "", false, 0},
-        {"\\set_freq 3573000", K::Frequency, 'A', 3'573'000, "", false, 0},
-        {"I 14075000", K::Frequency, 'B', 14'075'000, "", false, 0},
-        {"M PKTUSB -1", K::Mode, 'A', 0, "DATA-U", false, 0},
-        {"M usb 0", K::Mode, 'A', 0, "USB", false, 0},
-        {"M CWR 500", K::Mode, 'A', 0, "CW-L", false, 0},
-        {"M VFOB RTTY", K::Mode, 'B', 0, "RTTY-L", false, 0},
-        {"X PKTLSB 0", K::Mode, 'B', 0, "DATA-L", false, 0},
-        {"V VFOB", K::ActiveVfo, 'B', 0, "", false, 0},
-        {"V Sub", K::ActiveVfo, 'B', 0, "", false, 0},
-        {"S 1 VFOB", K::Split, 'A', 0, "", true, 0},
-        {"S 1 TX", K::Split, 'A', 0, "", true, 0},
-        {"S 0 VFOA", K::Split, 'A', 0, "", false, 0},
-        {"T 1", K::Ptt, 'A', 0, "", true, 0},
-        {"T 0", K::Ptt, 'A', 0, "", false, 0},
-        {"L RFPOWER 0.25", K::Power, 'A', 0, "", false, 25},
-        {"L RFPOWER 0", K::Power, 'A', 0, "", false, 5},
+        {"F 14074000.000000", {K::Frequency, 'A', 14'074'000, "", false, 0}},
+        {"F 7074000.6", {K::Frequency, 'A', 7'074'001, "", false, 0}},
+        {"F VFOB 7000000", {K::Frequency, 'B', 7'000'000, "", false, 0}},
+        {"\\set_freq 3573000", {K::Frequency, 'A', 3'573'000, "", false, 0}},
+        {"I 14075000", {K::Frequency, 'B', 14'075'000, "", false, 0}},
+        {"M PKTUSB -1", {K::Mode, 'A', 0, "DATA-U", false, 0}},
+        {"M usb 0", {K::Mode, 'A', 0, "USB", false, 0}},
+        {"M CWR 500", {K::Mode, 'A', 0, "CW-L", false, 0}},
+        {"M VFOB RTTY", {K::Mode, 'B', 0, "RTTY-L", false, 0}},
+        {"X PKTLSB 0", {K::Mode, 'B', 0, "DATA-L", false, 0}},
+        {"V VFOB", {K::ActiveVfo, 'B', 0, "", false, 0}},
+        {"V Sub", {K::ActiveVfo, 'B', 0, "", false, 0}},
+        {"S 1 VFOB", {K::Split, 'A', 0, "", true, 0}},
+        {"S 1 TX", {K::Split, 'A', 0, "", true, 0}},
+        {"S 0 VFOA", {K::Split, 'A', 0, "", false, 0}},
+        {"T 1", {K::Ptt, 'A', 0, "", true, 0}},
+        {"T 0", {K::Ptt, 'A', 0, "", false, 0}},
+        {"L RFPOWER 0.25", {K::Power, 'A', 0, "", false, 25}},
+        {"L RFPOWER 0", {K::Power, 'A', 0, "", false, 5}},
     };
     for (const WriteCase& c : cases) {
         host.writes.clear();
         EXPECT_EQ(ask(c.line), "") << c.line << ": no answer before the radio has it";
         ASSERT_EQ(host.writes.size(), 1u) << c.line;
-        const RadioWrite& w = host.writes[0];
-        EXPECT_EQ(w.kind, c.kind) << c.line;
-        switch (c.kind) {
-            case K::Frequency: EXPECT_EQ(w.hz, c.hz) << c.line; [[fallthrough]];
-            case K::ActiveVfo: EXPECT_EQ(w.vfo, c.vfo) << c.line; break;
-            case K::Mode:
-                EXPECT_EQ(w.vfo, c.vfo) << c.line;
-                EXPECT_EQ(w.mode, c.mode) << c.line;
-                break;
-            case K::Split:
-            case K::Ptt: EXPECT_EQ(w.on, c.on) << c.line; break;
-            case K::Power: EXPECT_EQ(w.power, c.power) << c.line; break;
-        }
+        expect_write(host.writes[0], c.write, c.line);
         session.write_finished(WriteOutcome::done());
         EXPECT_EQ(host.take(), "RPRT 0\n") << c.line;
     }

@@ -173,52 +173,35 @@ TEST_F(XmlRpcTest, SplitAndTransmitStateFollowTheRadio) {
 struct WriteCase {
     const char* method;
     std::string params;
-    RadioWrite::Kind kind;
-    char vfo;
-    std::int64_t hz;
-    const char* mode;
-    bool on;
-    int power;
+    ExpectedWrite write;
 };
 
 TEST_F(XmlRpcTest, SetsBecomeRadioWritesAnsweredOnceDone) {
     using K = RadioWrite::Kind;
     const WriteCase cases[] = {
-        {"rig.set_vfoA", param("<double>14074000</double>"), K::Frequency, 'A', 14'074'000, "", false, 0},
-        {"rig.set_vfoB", param("<double>14080000.000000</double>"), K::Frequency, 'B', 14'080'000, "", false, 0},
-        {"rig.set_vfoA", param("<double>7074000.6</double>"), K::Frequency, 'A', 7'074'001, "", false, 0},
-        {"rig.set_vfoA", param("<i4>3573000</i4>"), K::Frequency, 'A', 3'573'000, "", false, 0},
-        {"rig.set_vfoA", param(" 1840000 "), K::Frequency, 'A', 1'840'000, "", false, 0},
-        {"rig.set_vfo", param("<double>7000000</double>"), K::Frequency, 'A', 7'000'000, "", false, 0},
-        {"rig.set_frequency", param("<double>7000000</double>"), K::Frequency, 'A', 7'000'000, "", false, 0},
-        {"rig.set_modeA", param("USB"), K::Mode, 'A', 0, "USB", false, 0},
-        {"rig.set_modeB", param("<string>DATA-L</string>"), K::Mode, 'B', 0, "DATA-L", false, 0},
-        {"rig.set_mode", param("rtty-u"), K::Mode, 'A', 0, "RTTY-U", false, 0},
-        {"rig.set_AB", param("B"), K::ActiveVfo, 'B', 0, "", false, 0},
-        {"rig.set_split", param("<i4>1</i4>"), K::Split, 'A', 0, "", true, 0},
-        {"rig.set_split", param("<boolean>0</boolean>"), K::Split, 'A', 0, "", false, 0},
-        {"rig.set_ptt", param("<i4>1</i4>"), K::Ptt, 'A', 0, "", true, 0},
-        {"rig.set_ptt", param("<int>0</int>"), K::Ptt, 'A', 0, "", false, 0},
-        {"rig.set_power", param("<i4>30</i4>"), K::Power, 'A', 0, "", false, 30},
-        {"rig.set_power", param("<i4>0</i4>"), K::Power, 'A', 0, "", false, 5},
+        {"rig.set_vfoA", param("<double>14074000</double>"), {K::Frequency, 'A', 14'074'000, "", false, 0}},
+        {"rig.set_vfoB", param("<double>14080000.000000</double>"), {K::Frequency, 'B', 14'080'000, "", false, 0}},
+        {"rig.set_vfoA", param("<double>7074000.6</double>"), {K::Frequency, 'A', 7'074'001, "", false, 0}},
+        {"rig.set_vfoA", param("<i4>3573000</i4>"), {K::Frequency, 'A', 3'573'000, "", false, 0}},
+        {"rig.set_vfoA", param(" 1840000 "), {K::Frequency, 'A', 1'840'000, "", false, 0}},
+        {"rig.set_vfo", param("<double>7000000</double>"), {K::Frequency, 'A', 7'000'000, "", false, 0}},
+        {"rig.set_frequency", param("<double>7000000</double>"), {K::Frequency, 'A', 7'000'000, "", false, 0}},
+        {"rig.set_modeA", param("USB"), {K::Mode, 'A', 0, "USB", false, 0}},
+        {"rig.set_modeB", param("<string>DATA-L</string>"), {K::Mode, 'B', 0, "DATA-L", false, 0}},
+        {"rig.set_mode", param("rtty-u"), {K::Mode, 'A', 0, "RTTY-U", false, 0}},
+        {"rig.set_AB", param("B"), {K::ActiveVfo, 'B', 0, "", false, 0}},
+        {"rig.set_split", param("<i4>1</i4>"), {K::Split, 'A', 0, "", true, 0}},
+        {"rig.set_split", param("<boolean>0</boolean>"), {K::Split, 'A', 0, "", false, 0}},
+        {"rig.set_ptt", param("<i4>1</i4>"), {K::Ptt, 'A', 0, "", true, 0}},
+        {"rig.set_ptt", param("<int>0</int>"), {K::Ptt, 'A', 0, "", false, 0}},
+        {"rig.set_power", param("<i4>30</i4>"), {K::Power, 'A', 0, "", false, 30}},
+        {"rig.set_power", param("<i4>0</i4>"), {K::Power, 'A', 0, "", false, 5}},
     };
     for (const WriteCase& c : cases) {
         host.writes.clear();
         EXPECT_EQ(ask(c.method, c.params), "") << c.method << ": no answer before the radio has it";
         ASSERT_EQ(host.writes.size(), 1u) << c.method << c.params;
-        const RadioWrite& w = host.writes[0];
-        EXPECT_EQ(w.kind, c.kind) << c.method;
-        switch (c.kind) {
-            case K::Frequency: EXPECT_EQ(w.hz, c.hz) << c.params; [[fallthrough]];
-            case K::ActiveVfo: EXPECT_EQ(w.vfo, c.vfo) << c.method; break;
-            case K::Mode:
-                EXPECT_EQ(w.vfo, c.vfo) << c.method;
-                EXPECT_EQ(w.mode, c.mode) << c.params;
-                break;
-            case K::Split:
-            case K::Ptt: EXPECT_EQ(w.on, c.on) << c.params; break;
-            case K::Power: EXPECT_EQ(w.power, c.power) << c.params; break;
-        }
+        expect_write(host.writes[0], c.write, c.method + (" " + c.params));
         EXPECT_EQ(finish(WriteOutcome::done()), "<value></value>") << c.method;
     }
 }

@@ -153,7 +153,7 @@ std::variant<XmlRpcCall, std::string> parse_method_call(std::string_view body) {
                 }
             }
         } else {
-            return "Unexpected element in the method call: " + std::string(part.name.substr(0, 32));
+            return std::string("Unexpected element in the method call");
         }
     }
     if (!named) return std::string("The method call names no method");
