@@ -99,6 +99,13 @@ struct AppVars {
     Bound<double> _dsp_output_gain_var{1.0};
     Bound<double> _pc_boost_var{1.25};
 
+    // Radio sharing: the two servers and whether clients may key the radio.
+    Bound<bool> share_rigctld_enabled_var{false};
+    Bound<long long> share_rigctld_port_var{4532};
+    Bound<bool> share_xmlrpc_enabled_var{false};
+    Bound<long long> share_xmlrpc_port_var{12345};
+    Bound<bool> share_allow_ptt_var{false};
+
     // Not displayed; kept only so the settings file round-trips it.
     double s_meter_offset_s = 0.0;
 

@@ -10,17 +10,20 @@
 #include "meters/s_meter_panel.h"
 #include "meters/tx_meter_panel.h"
 #include "scanner/scanner_panel.h"
+#include "share/panel/sharing_panel.h"
 
 namespace tidewell {
 
 std::vector<std::unique_ptr<Panel>> build_column_panels(AppContext& app,
-                                                        const std::filesystem::path& data_dir) {
+                                                        const std::filesystem::path& data_dir,
+                                                        RadioSharing& sharing) {
     std::vector<std::unique_ptr<Panel>> panels;
     // Each panel places its own section in its row when it is constructed.
     panels.push_back(std::make_unique<SMeterPanel>(app));              // left 1
     panels.push_back(std::make_unique<VfoPanel>(app));                 // left 2
     panels.push_back(std::make_unique<MemoriesPanel>(app, data_dir));  // left 3
     panels.push_back(std::make_unique<SplitPanel>(app));               // left 4
+    panels.push_back(std::make_unique<SharingPanel>(app, sharing));    // left 5
     auto target = std::make_unique<TargetPanel>(app);                  // right 0
     TargetPanel& target_panel = *target;
     panels.push_back(std::move(target));

@@ -10,9 +10,13 @@
 
 namespace tidewell {
 
-// Left rows 1 to 4, then right rows 0 to 5 (the live panel, the TX time-out and the log
-// are the shell's own). `data_dir` is the folder of the data files (the memories).
+class RadioSharing;
+
+// Left rows 1 to 5, then right rows 0 to 5 (the live panel, the TX time-out and the log
+// are the shell's own). `data_dir` is the folder of the data files (the memories);
+// `sharing` is what the radio-sharing section switches.
 std::vector<std::unique_ptr<Panel>> build_column_panels(AppContext& app,
-                                                        const std::filesystem::path& data_dir);
+                                                        const std::filesystem::path& data_dir,
+                                                        RadioSharing& sharing);
 
 }  // namespace tidewell

@@ -55,6 +55,11 @@ std::vector<std::pair<std::string_view, VarRef>> settings_bindings(AppVars& v) {
         {"dsp_nb_thresh", &v._dsp_nb_thresh_var},
         {"dsp_tone_thresh", &v._dsp_tone_thresh_var},
         {"dsp_notch_rate", &v._dsp_notch_rate_var},
+        {"share_rigctld_enabled", &v.share_rigctld_enabled_var},
+        {"share_rigctld_port", &v.share_rigctld_port_var},
+        {"share_xmlrpc_enabled", &v.share_xmlrpc_enabled_var},
+        {"share_xmlrpc_port", &v.share_xmlrpc_port_var},
+        {"share_allow_ptt", &v.share_allow_ptt_var},
     };
 }
 

@@ -57,6 +57,11 @@ std::array<SettingKey, kSettingCount> make_schema() {
         {"dsp_nb_thresh", T::Real, real(6.0)},
         {"dsp_tone_thresh", T::Real, real(20.0)},
         {"dsp_notch_rate", T::Real, real(0.005)},
+        {"share_rigctld_enabled", T::Flag, flag(false)},
+        {"share_rigctld_port", T::Integer, integer(4532)},
+        {"share_xmlrpc_enabled", T::Flag, flag(false)},
+        {"share_xmlrpc_port", T::Integer, integer(12345)},
+        {"share_allow_ptt", T::Flag, flag(false)},
     }};
 }
 

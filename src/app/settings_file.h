@@ -33,10 +33,10 @@ struct SettingKey {
     SettingValue default_value;
 };
 
-inline constexpr std::size_t kSettingCount = 36;
+inline constexpr std::size_t kSettingCount = 41;
 
 // Every key in file order: connection, target, time-out, levels, scanner, S-meter offset,
-// then the software-DSP values.
+// then the software-DSP values, then radio sharing.
 const std::array<SettingKey, kSettingCount>& settings_schema();
 
 // The key's place in settings_schema(), if it is one of ours.

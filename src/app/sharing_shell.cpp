@@ -18,11 +18,15 @@ void TidewellApp::_build_sharing() {
     SharingCallbacks callbacks;
     callbacks.log = [this](const std::string& line) { _log_from_any_thread(line); };
     callbacks.status = [this](ShareProtocol protocol, const std::string& status) {
-        post([this, protocol, status] { _sharing_status[index_of(protocol)] = status; });
+        post([this, protocol, status] {
+            _sharing_status[index_of(protocol)] = status;
+            for (auto& panel : _panels) panel->_show_sharing_status(protocol, status);
+        });
     };
     callbacks.clients = [this](ShareProtocol protocol, std::vector<SharingClientRow> rows) {
         post([this, protocol, rows = std::move(rows)] {
             _sharing_clients[index_of(protocol)] = rows;
+            for (auto& panel : _panels) panel->_show_sharing_clients(protocol, rows);
         });
     };
     _sharing_status[0] = "rigctld: off";

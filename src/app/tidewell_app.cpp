@@ -190,13 +190,14 @@ void TidewellApp::_build_ui() {
     _left_column = make_column("leftColumn", 12, 6);
     _right_column = make_column("rightColumn", 6, 12);
     // Sections sit at the top of the left column; the right column's log takes the rest.
-    _left_column->setRowStretch(5, 1);
+    _left_column->setRowStretch(6, 1);
     _right_column->setRowStretch(7, 1);
     _scroll->setWidget(_frame);
     setCentralWidget(_scroll);
 
     _build_live_panel();                    // left 0
-    _panels = build_column_panels(*this, to_fs_path(_env.data_dir));   // left 1-4, right 0-5
+    // left 1-5, right 0-5
+    _panels = build_column_panels(*this, to_fs_path(_env.data_dir), *_sharing);
     _build_tx_timeout_panel();              // right 6
     _build_log_section();         // right 7
     _build_dsp_audio_panel();     // never placed

@@ -28,7 +28,6 @@
 #include "cat/serial_port_list.h"
 #include "cat/snapshot.h"
 #include "cat/yaesu_cat.h"
-#include "share/net/share_server.h"
 #include "share/net/sharing_limits.h"
 #include "share/share_types.h"
 

@@ -148,7 +148,7 @@ void SplitPanel::_build() {
     add_button("xfcButton", "XFC", "Big", 4, 2, 1, &SplitPanel::_toggle_xfc);
 
     _refresh_split_buttons(false);
-    _app.place_section(Column::Left, 4, section, false);
+    _app.place_section(Column::Left, 4, section);
 }
 
 void SplitPanel::_refresh_split_buttons(bool is_on) {

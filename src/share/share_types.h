@@ -47,6 +47,16 @@ struct WriteOutcome {
     }
 };
 
+// One line of the window's client list.
+struct SharingClientRow {
+    ShareProtocol protocol = ShareProtocol::Rigctld;
+    std::string address;
+    std::string last_command;
+    bool holds_ptt = false;
+
+    bool operator==(const SharingClientRow&) const = default;
+};
+
 // What a client may change on the radio. Each becomes one operation of the CAT command
 // set on the shared radio's worker.
 struct RadioWrite {

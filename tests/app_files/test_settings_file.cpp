@@ -46,7 +46,12 @@ const std::vector<std::string> kKeyOrder = {"port",
                                             "dsp_dnr_alpha",
                                             "dsp_nb_thresh",
                                             "dsp_tone_thresh",
-                                            "dsp_notch_rate"};
+                                            "dsp_notch_rate",
+                                            "share_rigctld_enabled",
+                                            "share_rigctld_port",
+                                            "share_xmlrpc_enabled",
+                                            "share_xmlrpc_port",
+                                            "share_allow_ptt"};
 
 std::vector<std::string> keys_of(const std::string& text) {
     std::vector<std::string> keys;

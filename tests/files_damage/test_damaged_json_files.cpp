@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
+#include "app/settings_file.h"
 #include "files_damage/damage_fixture.h"
 
 namespace tidewell::testing {
@@ -110,7 +111,7 @@ TEST_P(DamagedSettings, StartsOnDefaultsKeepsTheFileAndTheNextSaveRepairsIt) {
     ::chmod(path.toLocal8Bit(), 0644);
     const auto saved = nlohmann::json::parse(read_bytes(path), nullptr, false);
     ASSERT_TRUE(saved.is_object()) << "the save on closing writes a good file";
-    EXPECT_EQ(saved.size(), 36u);
+    EXPECT_EQ(saved.size(), kSettingCount);
     EXPECT_EQ(saved.value("volume_pct", 0), 44);
 }
 
@@ -145,7 +146,7 @@ TEST(DamagedSettingsValues, WrongTypesAndWildNumbersNeitherCrashNorSpreadToTheFi
     h.close();
     const auto saved = nlohmann::json::parse(read_bytes(h.settings_path()), nullptr, false);
     ASSERT_TRUE(saved.is_object());
-    EXPECT_EQ(saved.size(), 36u);
+    EXPECT_EQ(saved.size(), kSettingCount);
     EXPECT_FALSE(saved.contains("sql_pct_extra"));
     EXPECT_TRUE(saved["baud"].is_string());
     EXPECT_TRUE(saved["tx_timeout_seconds"].is_number_integer());

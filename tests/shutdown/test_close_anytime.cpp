@@ -18,6 +18,7 @@
 #include <thread>
 
 #include "app/app_fixture.h"
+#include "app/settings_file.h"
 #include "dsp_panel/fake_audio_backend.h"
 
 namespace tidewell::testing {
@@ -227,7 +228,7 @@ TEST_P(CloseAnytime, IsPromptSavesTheSettingsAndLeavesNothingRunning) {
     const auto saved = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
     ASSERT_TRUE(saved.is_object());
     EXPECT_EQ(saved.value("tx_timeout_seconds", 0), 123);
-    EXPECT_EQ(saved.size(), 36u);
+    EXPECT_EQ(saved.size(), kSettingCount);
 
     // The closing line is the last row, and nothing is logged or sent after it.
     const auto rows = h.log_rows();

@@ -15,6 +15,7 @@
 #include <ostream>
 
 #include "app/app_fixture.h"
+#include "app/settings_file.h"
 #include "app/signal_close.h"
 
 namespace tidewell::testing {
@@ -148,7 +149,7 @@ TEST_P(RealProgram, EndsWithExitCodeZeroAndSavedSettings) {
 
     const auto saved = read_json(settings);
     ASSERT_TRUE(saved.is_object());
-    EXPECT_EQ(saved.size(), 36u) << "saved whole on closing";
+    EXPECT_EQ(saved.size(), kSettingCount) << "saved whole on closing";
     EXPECT_EQ(saved.value("tx_offset", 0), 1750);
     EXPECT_EQ(saved.value("baud", ""), "19200");
     const auto rows = read_csv_rows(log);

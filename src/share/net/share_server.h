@@ -22,16 +22,6 @@ namespace tidewell {
 
 class ClientConnection;
 
-// One line of the window's client list.
-struct SharingClientRow {
-    ShareProtocol protocol = ShareProtocol::Rigctld;
-    std::string address;
-    std::string last_command;
-    bool holds_ptt = false;
-
-    bool operator==(const SharingClientRow&) const = default;
-};
-
 struct ShareServerCallbacks {
     std::function<void(const std::string& line)> log;
     std::function<void(ShareProtocol, const std::string& status)> status;
