@@ -1,11 +1,13 @@
 // The XML-RPC server in the running window, against plain socket clients: a client keeps
 // its connection over many calls on either loopback family and reads back its own write;
 // a broken request is answered with its HTTP error and the connection closed once that
-// has gone out; the other clients are not disturbed; while the radio is away calls get a
+// has gone out; the other clients are not disturbed; one beyond the cap is told the
+// server is busy; while the radio is away calls get a
 // fault and the connection stays.
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 #include "sharing_fixture.h"
 
@@ -85,6 +87,18 @@ TEST_F(XmlRpcServer, ABrokenRequestGetsItsErrorAndACloseOthersStayServed) {
         EXPECT_NE(c.received().find("Connection: close\r\n"), std::string::npos);
     }
     EXPECT_EQ(value_of(ask(other, call("rig.get_AB"))), "<value>A</value>");
+}
+
+TEST_F(XmlRpcServer, AClientBeyondTheCapIsToldTheServerIsBusy) {
+    std::vector<std::unique_ptr<RawClient>> clients;
+    for (int i = 0; i < 16; ++i) clients.push_back(std::make_unique<RawClient>(port, i % 2 == 1));
+    ASSERT_TRUE(h->pump_until([&] {
+        return h->app().sharing_status(ShareProtocol::XmlRpc).ends_with(", 16 clients");
+    })) << h->app().sharing_status(ShareProtocol::XmlRpc);
+    RawClient late(port);
+    ASSERT_TRUE(late.wait_closed(*h));
+    EXPECT_TRUE(late.received().starts_with("HTTP/1.1 503 Service Unavailable\r\n")) << late.received();
+    EXPECT_EQ(value_of(ask(*clients.front(), call("rig.get_AB"))), "<value>A</value>");
 }
 
 TEST_F(XmlRpcServer, WhileTheRadioIsAwayCallsFaultAndTheConnectionStays) {
