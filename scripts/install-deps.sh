@@ -16,6 +16,18 @@ PACKAGES=(
   libhamlib-utils
 )
 
+SUDO=""
+if [ "$(id -u)" -ne 0 ]; then
+  SUDO="sudo"
+fi
+
+# A language that writes numbers with a decimal comma, for the tests that prove the
+# sharing servers read and write Hamlib's numbers with a point whatever the desktop's
+# language is.
+if ! locale -a 2>/dev/null | grep -qix 'de_DE\.utf-\?8'; then
+  $SUDO localedef -i de_DE -f UTF-8 de_DE.UTF-8
+fi
+
 missing=()
 for p in "${PACKAGES[@]}"; do
   if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
@@ -25,11 +37,6 @@ done
 
 if [ "${#missing[@]}" -eq 0 ]; then
   exit 0
-fi
-
-SUDO=""
-if [ "$(id -u)" -ne 0 ]; then
-  SUDO="sudo"
 fi
 
 echo "Installing: ${missing[*]}"

@@ -4,6 +4,8 @@
 // a flood or an endless line never held.
 #include <gtest/gtest.h>
 
+#include <clocale>
+
 #include "fake_session_host.h"
 #include "share/rigctld/dump_state.h"
 #include "share/rigctld/rigctld_session.h"
@@ -122,6 +124,28 @@ TEST_F(RigctldTest, SetsBecomeRadioWritesAnsweredOnceDone) {
         session.write_finished(WriteOutcome::done());
         EXPECT_EQ(host.take(), "RPRT 0\n") << c.line;
     }
+}
+
+// Qt takes the C library's number format from the desktop's language; Hamlib's clients
+// write and read numbers with a point all the same.
+TEST_F(RigctldTest, NumbersKeepTheirPointUnderACommaDecimalLanguage) {
+    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
+    bool comma = false;
+    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "German_Germany.1252"}) {
+        if (std::setlocale(LC_NUMERIC, name)) {
+            comma = true;
+            break;
+        }
+    }
+    if (!comma) GTEST_SKIP() << "no comma-decimal language here: scripts/install-deps.sh makes de_DE.UTF-8";
+    EXPECT_EQ(ask("l RFPOWER"), "0.500000\n");
+    ask("F 7074000.6");
+    ASSERT_EQ(host.writes.size(), 1u) << "refused";
+    EXPECT_EQ(host.writes[0].hz, 7'074'001);
+    session.write_finished(WriteOutcome::done());
+    EXPECT_EQ(host.take(), "RPRT 0\n");
+    EXPECT_EQ(ask("F 7074000,6"), "RPRT -1\n");
+    std::setlocale(LC_NUMERIC, before.c_str());
 }
 
 TEST_F(RigctldTest, AFailedWriteReportsItsHamlibCode) {

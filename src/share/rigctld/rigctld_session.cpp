@@ -2,8 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 
 #include "share/hamlib_names.h"
 #include "share/rigctld/dump_state.h"
@@ -14,16 +12,22 @@ namespace {
 
 using Op = RigctldOp;
 
-// A number as Hamlib's clients write it; "inf", "nan", trailing junk and blanks fail.
+// A number as Hamlib's clients write it, with a decimal point whatever the desktop's
+// language (the C library's conversions follow it); "inf", "nan", hexadecimal forms,
+// trailing junk and blanks fail.
 std::optional<double> parse_real(const std::string& text) {
     if (text.empty() || text.size() > 64) return std::nullopt;
     const char first = text.front();
     if (!(first == '-' || first == '+' || first == '.' || (first >= '0' && first <= '9'))) {
         return std::nullopt;
     }
-    char* end = nullptr;
-    const double value = std::strtod(text.c_str(), &end);
-    if (end != text.c_str() + text.size() || !std::isfinite(value)) return std::nullopt;
+    std::string_view digits = text;
+    if (first == '+') digits.remove_prefix(1);
+    double value = 0;
+    const auto [end, err] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+    if (digits.empty() || err != std::errc() || end != digits.data() + digits.size() || !std::isfinite(value)) {
+        return std::nullopt;
+    }
     return value;
 }
 
@@ -43,10 +47,11 @@ std::optional<std::int64_t> parse_hz(const std::string& text) {
     return static_cast<std::int64_t>(std::nearbyint(*value));
 }
 
+// Six decimals after a point, as Hamlib writes levels, whatever the desktop's language.
 std::string real_text(double value) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%f", value);
-    return text;
+    char text[400];
+    const auto [end, err] = std::to_chars(text, text + sizeof text, value, std::chars_format::fixed, 6);
+    return err == std::errc() ? std::string(text, end) : std::string("0.000000");
 }
 
 std::string mode_text(const std::string& radio_mode) {

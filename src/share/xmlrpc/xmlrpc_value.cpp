@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "share/xmlrpc/xml_reader.h"
 
@@ -181,12 +180,6 @@ std::string xmlrpc_string(std::string_view text) { return "<value>" + xml_escape
 
 std::string xmlrpc_int(std::int64_t value) {
     return "<value><i4>" + std::to_string(value) + "</i4></value>";
-}
-
-std::string xmlrpc_double(double value) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%.6f", std::isfinite(value) ? value : 0.0);
-    return std::string("<value><double>") + text + "</double></value>";
 }
 
 std::string xmlrpc_array(const std::vector<std::string>& value_xmls) {

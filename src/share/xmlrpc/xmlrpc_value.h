@@ -42,7 +42,6 @@ std::string xmlrpc_fault(int code, std::string_view message);
 // One <value> element.
 std::string xmlrpc_string(std::string_view text);
 std::string xmlrpc_int(std::int64_t value);
-std::string xmlrpc_double(double value);
 std::string xmlrpc_array(const std::vector<std::string>& value_xmls);
 
 }  // namespace tidewell
