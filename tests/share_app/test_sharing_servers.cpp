@@ -140,7 +140,7 @@ TEST_F(SharingServer, AKeyedRadioIsUnkeyedWhenItsClientFallsSilent) {
     EXPECT_TRUE(radio_keyed());
     EXPECT_EQ(c.ask(*h, "t"), "1\n");
     ASSERT_TRUE(h->pump_until([&] { return !radio_keyed(); }, 5000)) << "15 s of clock time";
-    EXPECT_TRUE(h->logged_prefix("Radio sharing: radio unkeyed — rigctld client 127.0.0.1:"));
+    EXPECT_TRUE(h->wait_logged_prefix("Radio sharing: radio unkeyed — rigctld client 127.0.0.1:"));
     EXPECT_FALSE(c.peer_closed()) << "only unkeyed, still connected";
 }
 
@@ -155,7 +155,7 @@ TEST_F(SharingServer, SwitchingTheServerOffUnkeysAndDisconnects) {
     EXPECT_TRUE(h->pump_until([&] {
         return h->app().sharing_status(ShareProtocol::Rigctld) == "rigctld: off";
     }));
-    EXPECT_TRUE(h->logged_prefix("Radio sharing: radio unkeyed — rigctld client"));
+    EXPECT_TRUE(h->wait_logged_prefix("Radio sharing: radio unkeyed — rigctld client"));
     EXPECT_FALSE(RawClient(port).connected());
 }
 
