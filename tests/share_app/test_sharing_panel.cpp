@@ -18,9 +18,10 @@ namespace {
 
 class SharingSection : public ::testing::Test {
   protected:
-    void start(const std::string& settings_json) {
+    void start(const std::string& settings_json, SharingLimits limits = {}) {
         AppOptions options;
         options.settings_json = settings_json;
+        options.sharing_limits = limits;
         h = std::make_unique<AppHarness>(std::move(options));
         h->start();
         ASSERT_TRUE(h->pump_until([&] { return h->vars().selected_freq_var.get() != "-"; }));
@@ -108,8 +109,10 @@ TEST_F(SharingSection, APortInUseIsSaidPlainlyWithoutADialog) {
 
 TEST_F(SharingSection, TheAllowSwitchGovernsClientPttAndTheListShowsTheHolder) {
     const int port = free_port();
-    start(R"({"share_rigctld_enabled": true, "share_rigctld_port": )" + std::to_string(port) +
-          "}");
+    SharingLimits patient;  // the holder must still hold when the list is read
+    patient.ptt_silence_s = 60.0;
+    start(R"({"share_rigctld_enabled": true, "share_rigctld_port": )" + std::to_string(port) + "}",
+          patient);
     ASSERT_TRUE(status_becomes("rigctldShareStatus", listening(port, 0)));
     RawClient c(port);
     EXPECT_EQ(c.ask(*h, "T 1"), "RPRT -9\n") << "refused until the operator allows it";

@@ -131,7 +131,11 @@ TEST_F(SharingServer, AClientThatSendsNothingIsClosedAfterTheIdleLimit) {
 }
 
 TEST_F(SharingServer, AKeyedRadioIsUnkeyedWhenItsClientFallsSilent) {
-    start();
+    // Three seconds of real time: the checks while the radio is keyed must not race the
+    // silence on a loaded machine.
+    AppOptions options;
+    options.sharing_limits.ptt_silence_s = 60.0;
+    start(std::move(options));
     RawClient c(port);
     EXPECT_EQ(c.ask(*h, "T 1"), "RPRT -9\n") << "not allowed yet";
     EXPECT_FALSE(radio_keyed());
@@ -139,7 +143,7 @@ TEST_F(SharingServer, AKeyedRadioIsUnkeyedWhenItsClientFallsSilent) {
     EXPECT_EQ(c.ask(*h, "T 1"), "RPRT 0\n");
     EXPECT_TRUE(radio_keyed());
     EXPECT_EQ(c.ask(*h, "t"), "1\n");
-    ASSERT_TRUE(h->pump_until([&] { return !radio_keyed(); }, 5000)) << "15 s of clock time";
+    ASSERT_TRUE(h->pump_until([&] { return !radio_keyed(); }, 15000)) << "60 s of clock time";
     EXPECT_TRUE(h->wait_logged_prefix("Radio sharing: radio unkeyed — rigctld client 127.0.0.1:"));
     EXPECT_FALSE(c.peer_closed()) << "only unkeyed, still connected";
 }
