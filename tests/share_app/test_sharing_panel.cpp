@@ -43,6 +43,12 @@ class SharingSection : public ::testing::Test {
                std::to_string(clients) + (clients == 1 ? " client" : " clients");
     }
     QTreeWidget* client_list() { return widget<QTreeWidget>("shareClientList"); }
+    // A cell of the client list as it is now (the list is refilled on every report), or
+    // "(none)" when there is no such line.
+    QString cell(int row, int column) {
+        QTreeWidgetItem* item = client_list()->topLevelItem(row);
+        return item ? item->text(column) : QStringLiteral("(none)");
+    }
 
     std::unique_ptr<AppHarness> h;
 };
@@ -59,10 +65,9 @@ TEST_F(SharingSection, ASwitchedOnServerStartsWithTheWindowAndTheControlsMoveIt)
     EXPECT_EQ(c.ask(*h, "f"), "7200000\n");
     ASSERT_TRUE(h->pump_until([&] { return client_list()->topLevelItemCount() == 1; }));
     EXPECT_TRUE(status_becomes("rigctldShareStatus", listening(first, 1)));
-    QTreeWidgetItem* row = client_list()->topLevelItem(0);
-    EXPECT_TRUE(row->text(0).startsWith("127.0.0.1:"));
-    EXPECT_EQ(row->text(1), "rigctld");
-    EXPECT_TRUE(h->pump_until([&] { return row->text(2) == "f"; })) << "the last command";
+    EXPECT_TRUE(h->pump_until([&] { return cell(0, 2) == "f"; })) << "the last command";
+    EXPECT_TRUE(cell(0, 0).startsWith("127.0.0.1:"));
+    EXPECT_EQ(cell(0, 1), "rigctld");
 
     // A new port moves the server and lets its clients go.
     const int second = free_port();
@@ -124,15 +129,12 @@ TEST_F(SharingSection, TheAllowSwitchGovernsClientPttAndTheListShowsTheHolder) {
     EXPECT_TRUE(h->radio().state().mox);
     EXPECT_TRUE(h->logged_prefix("Radio sharing: PTT on from rigctld client 127.0.0.1:"))
         << "every keying names the client and its protocol";
-    ASSERT_TRUE(h->pump_until([&] {
-        return client_list()->topLevelItemCount() == 1 &&
-               client_list()->topLevelItem(0)->text(3) == "holds PTT";
-    }));
+    ASSERT_TRUE(h->pump_until([&] { return cell(0, 3) == "holds PTT"; }));
 
     allow->setChecked(false);
     EXPECT_TRUE(h->pump_until([&] { return !h->radio().state().mox; }));
     EXPECT_TRUE(h->logged("Radio sharing: PTT from clients not allowed"));
-    EXPECT_TRUE(h->pump_until([&] { return client_list()->topLevelItem(0)->text(3).isEmpty(); }));
+    EXPECT_TRUE(h->pump_until([&] { return cell(0, 3).isEmpty(); }));
 }
 
 }  // namespace
