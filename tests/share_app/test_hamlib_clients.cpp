@@ -194,7 +194,7 @@ TEST_P(HamlibClient, PttRefusedUntilAllowedThenUnkeyedWhenTheClientVanishesOrTim
         15000);
     EXPECT_TRUE(back) << w.radio();
     EXPECT_TRUE(w.pump_until([&] { return w.logged_prefix(b.hold_log); }, 10000));
-    EXPECT_TRUE(w.logged_prefix("TX timeout hit. Returning radio to RX."));
+    EXPECT_TRUE(w.pump_until([&] { return w.logged_prefix("TX timeout hit. Returning radio to RX."); }, 5000));
 }
 
 INSTANTIATE_TEST_SUITE_P(BothProtocols, HamlibClient, ::testing::ValuesIn(kBackends),

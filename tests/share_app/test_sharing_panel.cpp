@@ -96,7 +96,7 @@ TEST_F(SharingSection, APortInUseIsSaidPlainlyWithoutADialog) {
     start(R"({"share_rigctld_enabled": true, "share_rigctld_port": )" + port +
           R"(, "share_xmlrpc_port": 70000})");
     EXPECT_TRUE(status_becomes("rigctldShareStatus", "rigctld: port " + port + " is already in use"));
-    EXPECT_TRUE(h->logged("Radio sharing: rigctld server not started — port " + port +
+    EXPECT_TRUE(h->wait_logged("Radio sharing: rigctld server not started — port " + port +
                           " is already in use"));
     EXPECT_TRUE(h->dialogs().shown().empty());
 
@@ -127,7 +127,7 @@ TEST_F(SharingSection, TheAllowSwitchGovernsClientPttAndTheListShowsTheHolder) {
     EXPECT_TRUE(h->logged("Radio sharing: PTT from clients allowed"));
     EXPECT_EQ(c.ask(*h, "T 1"), "RPRT 0\n");
     EXPECT_TRUE(h->radio().state().mox);
-    EXPECT_TRUE(h->logged_prefix("Radio sharing: PTT on from rigctld client 127.0.0.1:"))
+    EXPECT_TRUE(h->wait_logged_prefix("Radio sharing: PTT on from rigctld client 127.0.0.1:"))
         << "every keying names the client and its protocol";
     ASSERT_TRUE(h->pump_until([&] { return cell(0, 3) == "holds PTT"; }));
 

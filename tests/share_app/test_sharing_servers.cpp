@@ -43,7 +43,7 @@ class SharingServer : public ::testing::Test {
 
 TEST_F(SharingServer, ListensOnLoopbackOnlyOnBothFamilies) {
     start();
-    EXPECT_TRUE(h->logged("Radio sharing: rigctld server listening on 127.0.0.1:" + std::to_string(port) +
+    EXPECT_TRUE(h->wait_logged("Radio sharing: rigctld server listening on 127.0.0.1:" + std::to_string(port) +
                           " and [::1]:" + std::to_string(port)));
     RawClient v4(port), v6(port, true);
     ASSERT_TRUE(v4.connected());
@@ -126,7 +126,7 @@ TEST_F(SharingServer, AClientThatSendsNothingIsClosedAfterTheIdleLimit) {
     half.send("f");  // half a request is not a request
     EXPECT_TRUE(silent.wait_closed(*h, 5000));
     EXPECT_TRUE(half.wait_closed(*h, 5000));
-    EXPECT_TRUE(h->logged_prefix("Radio sharing: rigctld client 127.0.0.1:"));
+    EXPECT_TRUE(h->wait_logged_prefix("Radio sharing: rigctld client 127.0.0.1:"));
     EXPECT_TRUE(h->pump_until([&] { return listening_with(0); }));
 }
 
