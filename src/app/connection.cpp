@@ -129,6 +129,7 @@ void TidewellApp::_connect(bool autoconnect) {
         }
         if (!answered && !autoconnect)
             dialogs().warning("Radio Not Responding", RADIO_NOT_RESPONDING_TEXT);
+        if (answered) _switch_off_auto_information();
 
         _schedule_connect_refresh(150);
         _start_polling();
@@ -152,6 +153,24 @@ void TidewellApp::_connect(bool autoconnect) {
             _log("Connect failed: " + message);
             if (!help.empty()) _log(help);
         }
+    }
+}
+
+// A radio left with its auto information on (by another program) reports every change
+// by itself, and those lines land among the replies. The link sets them aside, but they
+// cost time and make every read longer to sort out, so they are switched off.
+void TidewellApp::_switch_off_auto_information() {
+    try {
+        const YaesuCAT::Reply reply = _cat->exchange("AI");
+        const bool was_on = reply.status == ReplyScan::Status::Answered &&
+                            reply.text.size() >= 4 && reply.text[2] != '0';
+        _cat->write_only("AI0");
+        if (was_on) {
+            _log("Auto information was on; switched it off (AI0;) so the radio's own reports "
+                 "do not mix with its replies.");
+        }
+    } catch (const std::exception&) {
+        // The link is failing; the first poll finds out and says so.
     }
 }
 

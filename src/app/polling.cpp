@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "app/tidewell_app.h"
+#include "diag/link_summary.h"
 #include "radio/radio_tables.h"
 #include "share/net/radio_sharing.h"
 
@@ -124,6 +125,15 @@ void TidewellApp::_apply_sm_fast(int raw) {
     s_meter_value_raw = value;
     _update_sm_panel(value);
     _sharing->on_s_meter(value);
+}
+
+void TidewellApp::_report_link_trouble() {
+    const YaesuCAT::Stats now = _cat->stats();
+    if (const auto line = link_trouble_line(stats_since(now, _reported_link_stats))) _log(*line);
+    _reported_link_stats = now;
+    if (_shut_down) return;
+    _link_summary_after_id =
+        _timers.after(LINK_SUMMARY_INTERVAL_MS, [this] { _report_link_trouble(); });
 }
 
 void TidewellApp::_join_workers() {

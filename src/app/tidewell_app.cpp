@@ -97,6 +97,8 @@ TidewellApp::TidewellApp(AppEnvironment env, QWidget* parent)
     _timers.after(200, [this] { _auto_connect_on_start(); });
     _timers.after(700, [this] { _refresh_after_startup(); });
     _drain_after_id = _timers.after(100, [this] { _drain_log_queue(); });
+    _link_summary_after_id =
+        _timers.after(LINK_SUMMARY_INTERVAL_MS, [this] { _report_link_trouble(); });
 
     if (!_env.data_dir_note.empty()) _log(_env.data_dir_note);
     _log("Log file: " + log_file_path().toStdString());

@@ -100,6 +100,8 @@ public:
     static constexpr double POLL_PAUSE_S = 0.8;
     static constexpr double SM_POLL_PAUSE_S = 0.15;
     static constexpr double READOUT_RETRY_PAUSE_S = 0.2;
+    // How often the log may get a summary of the CAT link's trouble (none when it had none).
+    static constexpr int LINK_SUMMARY_INTERVAL_MS = 60'000;
     // Lines the on-screen log keeps; older ones leave the screen (never the log file).
     static constexpr int SCREEN_LOG_LINES = 5000;
     // The transmit time-out the spin box offers, in seconds; a stored value outside is
@@ -156,6 +158,7 @@ public:
     void _power_off();
     void _on_connection_lost();
     void _schedule_reconnect();
+    void _switch_off_auto_information();
 
     // --- polling and snapshot application -----------------------------------------
     void _start_polling();
@@ -168,6 +171,8 @@ public:
     int running_main_pollers() const { return _main_pollers_running.load(); }
     int running_sm_pollers() const { return _sm_pollers_running.load(); }
     void _apply_tx_timeout(const Snapshot& snap);
+    // Logs what the link rode through since the last call, if anything.
+    void _report_link_trouble();
     void _clamp_loaded_tx_timeout();
 
     // The never-placed DSP panel, for what it hands to the audio thread.
@@ -297,6 +302,8 @@ private:
     DspAudioPanel* _dsp_panel = nullptr;
 
     AfterId _drain_after_id = 0;
+    AfterId _link_summary_after_id = 0;
+    YaesuCAT::Stats _reported_link_stats;
     AfterId _reconnect_after_id = 0;
     bool _shut_down = false;
 };

@@ -40,6 +40,14 @@ public:
     using Error::Error;
 };
 
+// The radio answered "?;": it will not give or take this in its present state (the mic
+// gain in CW and RTTY, power above the limit of AM). Told apart so a snapshot can keep the
+// level's last value and a setting can say why it did not stick.
+class RadioRefusedError : public UnexpectedReplyError {
+public:
+    using UnexpectedReplyError::UnexpectedReplyError;
+};
+
 // "Radio is not connected."
 class NotConnectedError : public Error {
 public:

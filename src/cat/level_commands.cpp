@@ -86,7 +86,7 @@ int read_s_meter(std::string_view reply) {
 }  // namespace reply_forms
 
 std::int64_t YaesuCAT::get_volume() {
-    return parse_int_suffix(query("AG0"), "AG0");
+    return read_parsed("AG0", [](const std::string& reply) { return parse_int_suffix(reply, "AG0"); });
 }
 
 void YaesuCAT::set_volume(std::int64_t raw) {
@@ -94,7 +94,7 @@ void YaesuCAT::set_volume(std::int64_t raw) {
 }
 
 std::int64_t YaesuCAT::get_sql() {
-    return parse_int_suffix(query("SQ0"), "SQ0");
+    return read_parsed("SQ0", [](const std::string& reply) { return parse_int_suffix(reply, "SQ0"); });
 }
 
 void YaesuCAT::set_sql(std::int64_t value) {
@@ -102,7 +102,8 @@ void YaesuCAT::set_sql(std::int64_t value) {
 }
 
 std::int64_t YaesuCAT::get_rf_gain() {
-    return reply_forms::read_rf_gain(query("RG0"));
+    // The side digit is not always echoed, so any "RG" line is this read's.
+    return read_parsed("RG0", reply_forms::read_rf_gain, DEFAULT_DELAY, "RG");
 }
 
 void YaesuCAT::set_rf_gain(std::int64_t value) {
@@ -110,24 +111,25 @@ void YaesuCAT::set_rf_gain(std::int64_t value) {
 }
 
 std::int64_t YaesuCAT::get_power() {
-    return parse_int_suffix(query("PC"), "PC");
+    return read_parsed("PC", [](const std::string& reply) { return parse_int_suffix(reply, "PC"); });
 }
 
-// The radio will not go below 5 W.
+// The radio will not go below 5 W, and refuses more than its present mode allows (AM).
 void YaesuCAT::set_power(std::int64_t value) {
-    write_only(level_command("PC", value, 5, 100));
+    write_checked(level_command("PC", value, 5, 100));
 }
 
 std::int64_t YaesuCAT::get_mic_gain() {
-    return parse_int_suffix(query("MG"), "MG");
+    return read_parsed("MG", [](const std::string& reply) { return parse_int_suffix(reply, "MG"); });
 }
 
+// Refused while the radio is in CW or RTTY, where there is no microphone.
 void YaesuCAT::set_mic_gain(std::int64_t value) {
-    write_only(level_command("MG", value, 0, 100));
+    write_checked(level_command("MG", value, 0, 100));
 }
 
 bool YaesuCAT::get_fine_tune() {
-    return reply_forms::read_fine_tune(query("FN"));
+    return read_parsed("FN", reply_forms::read_fine_tune);
 }
 
 void YaesuCAT::set_fine_tune(bool on) {
@@ -135,11 +137,11 @@ void YaesuCAT::set_fine_tune(bool on) {
 }
 
 int YaesuCAT::get_s_meter() {
-    return reply_forms::read_s_meter(query("SM0"));
+    return read_parsed("SM0", reply_forms::read_s_meter);
 }
 
 bool YaesuCAT::get_busy() {
-    return reply_forms::read_busy(query("BY"));
+    return read_parsed("BY", reply_forms::read_busy);
 }
 
 void YaesuCAT::set_mox(bool on) {
@@ -147,7 +149,7 @@ void YaesuCAT::set_mox(bool on) {
 }
 
 bool YaesuCAT::get_mox() {
-    return reply_forms::read_mox(query("MX"));
+    return read_parsed("MX", reply_forms::read_mox);
 }
 
 std::optional<bool> YaesuCAT::_parse_state_reply(std::string_view reply, std::string_view prefix) {
@@ -156,9 +158,10 @@ std::optional<bool> YaesuCAT::_parse_state_reply(std::string_view reply, std::st
 }
 
 bool YaesuCAT::get_tx() {
-    const std::string reply = query("TX");
-    reply_forms::require_form(reply, "TX", "TX", 4);
-    return reply[2] != '0';
+    return read_parsed("TX", [](const std::string& reply) {
+        reply_forms::require_form(reply, "TX", "TX", 4);
+        return reply[2] != '0';
+    });
 }
 
 bool YaesuCAT::get_tx_active() {
@@ -170,7 +173,9 @@ bool YaesuCAT::get_tx_active() {
 }
 
 bool YaesuCAT::get_nb() {
-    return read_function_state(query("NB0"), "NB0", "NB");
+    return read_parsed("NB0", [](const std::string& reply) {
+        return read_function_state(reply, "NB0", "NB");
+    });
 }
 
 // Both digits always: "NB0" alone would be a read.
@@ -179,7 +184,9 @@ void YaesuCAT::set_nb(bool on) {
 }
 
 bool YaesuCAT::get_dnr() {
-    return read_function_state(query("NR0"), "NR0", "NR");
+    return read_parsed("NR0", [](const std::string& reply) {
+        return read_function_state(reply, "NR0", "NR");
+    });
 }
 
 void YaesuCAT::set_dnr(bool on) {
@@ -187,9 +194,10 @@ void YaesuCAT::set_dnr(bool on) {
 }
 
 bool YaesuCAT::get_contour_apf() {
-    const std::string reply = query("CO00");
-    reply_forms::require_form(reply, "CO00", "CO", 9);
-    return reply.substr(4, 4) == "0001";
+    return read_parsed("CO00", [](const std::string& reply) {
+        reply_forms::require_form(reply, "CO00", "CO", 9);
+        return reply.substr(4, 4) == "0001";
+    });
 }
 
 void YaesuCAT::set_contour_apf(bool on) {
@@ -198,11 +206,12 @@ void YaesuCAT::set_contour_apf(bool on) {
 
 // The side digit stays in the read: the radio does not answer a bare "PA" reliably.
 int YaesuCAT::get_preamp() {
-    const std::string reply = query("PA0");
-    reply_forms::require_form(reply, "PA0", "PA", 5);
-    const char digit = reply[3];
-    if (digit < '0' || digit > '9') reply_forms::fail_unexpected("PA", reply);
-    return digit - '0';
+    return read_parsed("PA0", [](const std::string& reply) {
+        reply_forms::require_form(reply, "PA0", "PA", 5);
+        const char digit = reply[3];
+        if (digit < '0' || digit > '9') reply_forms::fail_unexpected("PA", reply);
+        return digit - '0';
+    });
 }
 
 void YaesuCAT::set_preamp(int mode) {

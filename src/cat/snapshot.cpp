@@ -37,24 +37,62 @@ void take_meters(Snapshot& snap, const TxMeters& meters) {
     snap.tx_swr = meters.tx_swr;
 }
 
-// The receiver functions are the least important part of the record: whatever goes
-// wrong with them (even a lost link) must not cost the operator the whole snapshot.
-void read_receiver_functions(YaesuCAT& cat, Snapshot& snap) {
-    snap.nb = YaesuCAT::_safe_get_bool([&] { return cat.get_nb(); });
-    snap.dnr = YaesuCAT::_safe_get_bool([&] { return cat.get_dnr(); });
-    snap.contour_apf = YaesuCAT::_safe_get_bool([&] { return cat.get_contour_apf(); });
-    snap.preamp = YaesuCAT::_safe_get_int([&] { return cat.get_preamp(); }, 0);
+// A state reply whose form only decides its meaning ("TX", "MX"): read with the link's
+// tries, and kept as the last try left it when none gave a well-formed answer.
+std::string read_state_reply(YaesuCAT& cat, std::string_view command, std::size_t min_size,
+                             double delay) {
+    std::string text;
+    try {
+        cat.read_reply(
+            command,
+            [&](const std::string& reply) {
+                text = reply;
+                if (!reply_forms::has_form(reply, command, min_size)) {
+                    reply_forms::fail_unexpected(command, reply);
+                }
+            },
+            delay);
+    } catch (const UnexpectedReplyError&) {
+        // Not transmitting, as far as this reply tells.
+    }
+    return text;
 }
 
 }  // namespace
+
+// The receiver functions are the least important part of the record: whatever goes
+// wrong with them (even a lost link) must not cost the operator the whole snapshot.
+void YaesuCAT::_read_receiver_functions(Snapshot& snap) {
+    snap.nb = _safe_get_bool([&] { return get_nb(); });
+    snap.dnr = _safe_get_bool([&] { return get_dnr(); });
+    snap.contour_apf = _safe_get_bool([&] { return get_contour_apf(); });
+    snap.preamp = _safe_get_int([&] { return get_preamp(); }, 0);
+}
+
+// A level the radio refuses in its present mode does not cost the snapshot: the record
+// keeps the last value read and marks the level refused. Any other failure fails it.
+std::int64_t YaesuCAT::_read_level(RefusedLevels::Level level,
+                                   const std::function<std::int64_t()>& read,
+                                   RefusedLevels& refused) {
+    try {
+        const std::int64_t value = read();
+        std::lock_guard<std::mutex> guard(_memory_mutex);
+        _last_levels[level] = value;
+        return value;
+    } catch (const RadioRefusedError&) {
+        refused[level] = true;
+        std::lock_guard<std::mutex> guard(_memory_mutex);
+        return _last_levels[level].value_or(0);
+    }
+}
 
 Snapshot YaesuCAT::status_snapshot() {
     Snapshot snap;
     snap.read_started_at = _clock->now();
 
     // Transmit state first: the power and SWR meters drop soon after transmission ends.
-    const std::string tx_reply = query("TX");
-    const std::string mx_reply = query("MX");
+    const std::string tx_reply = read_state_reply(*this, "TX", 3, DEFAULT_DELAY);
+    const std::string mx_reply = read_state_reply(*this, "MX", 3, DEFAULT_DELAY);
     snap.mox = _parse_state_reply(mx_reply, "MX").value_or(false);
     snap.tx_active = _parse_state_reply(tx_reply, "TX").value_or(false) || snap.mox;
     snap.tx_state_raw = {tx_reply, mx_reply};
@@ -74,56 +112,69 @@ Snapshot YaesuCAT::status_snapshot() {
     std::string sub_mode = get_mode("B");
     assign_modes(snap, std::move(main_mode), std::move(sub_mode));
 
+    using Level = RefusedLevels::Level;
     snap.radio_id = get_id();
     snap.split = get_split();
-    snap.volume_raw = get_volume();
-    snap.sql = get_sql();
-    snap.rf_gain = get_rf_gain();
-    snap.power = get_power();
-    snap.mic_gain = get_mic_gain();
+    snap.volume_raw = _read_level(Level::Volume, [&] { return get_volume(); }, snap.refused);
+    snap.sql = _read_level(Level::Sql, [&] { return get_sql(); }, snap.refused);
+    snap.rf_gain = _read_level(Level::RfGain, [&] { return get_rf_gain(); }, snap.refused);
+    snap.power = _read_level(Level::Power, [&] { return get_power(); }, snap.refused);
+    snap.mic_gain = _read_level(Level::MicGain, [&] { return get_mic_gain(); }, snap.refused);
     snap.fine_tune = get_fine_tune();
     snap.busy = get_busy();
     snap.s_meter = get_s_meter();
 
-    read_receiver_functions(*this, snap);
+    _read_receiver_functions(snap);
     return snap;
 }
 
 Snapshot YaesuCAT::status_snapshot_slow(double delay) {
     using namespace reply_forms;
-    const auto read = [&](std::string_view command) { return query(command, true, delay); };
+    const auto number = [&](std::string_view command) {
+        return read_parsed(
+            command, [&](const std::string& reply) { return parse_int_suffix(reply, command); },
+            delay);
+    };
     Snapshot snap;
     snap.read_started_at = _clock->now();
 
-    snap.active_vfo = read_active_vfo(read("VS"));
-    snap.vfo_a = parse_int_suffix(read("FA"), "FA");
-    snap.vfo_b = parse_int_suffix(read("FB"), "FB");
-    std::string main_mode = read_mode(read("MD0"));
-    std::string sub_mode = read_mode(read("MD1"));
+    snap.active_vfo = read_parsed("VS", read_active_vfo, delay);
+    snap.vfo_a = number("FA");
+    snap.vfo_b = number("FB");
+    std::string main_mode = read_parsed("MD0", read_mode, delay);
+    std::string sub_mode = read_parsed("MD1", read_mode, delay);
     assign_modes(snap, std::move(main_mode), std::move(sub_mode));
-    snap.split = read_split(read("ST"));
-    snap.volume_raw = parse_int_suffix(read("AG0"), "AG0");
-    snap.sql = parse_int_suffix(read("SQ0"), "SQ0");
-    snap.rf_gain = read_rf_gain(read("RG0"));
-    snap.power = parse_int_suffix(read("PC"), "PC");
-    snap.mic_gain = parse_int_suffix(read("MG"), "MG");
-    snap.fine_tune = read_fine_tune(read("FN"));
-    snap.busy = read_busy(read("BY"));
-    snap.s_meter = read_s_meter(read("SM0"));
+    snap.split = read_parsed("ST", read_split, delay);
+    using Level = RefusedLevels::Level;
+    snap.volume_raw = _read_level(Level::Volume, [&] { return number("AG0"); }, snap.refused);
+    snap.sql = _read_level(Level::Sql, [&] { return number("SQ0"); }, snap.refused);
+    snap.rf_gain = _read_level(
+        Level::RfGain, [&] { return read_parsed("RG0", read_rf_gain, delay, "RG"); }, snap.refused);
+    snap.power = _read_level(Level::Power, [&] { return number("PC"); }, snap.refused);
+    snap.mic_gain = _read_level(Level::MicGain, [&] { return number("MG"); }, snap.refused);
+    snap.fine_tune = read_parsed("FN", read_fine_tune, delay);
+    snap.busy = read_parsed("BY", read_busy, delay);
+    snap.s_meter = read_parsed("SM0", read_s_meter, delay);
 
     // MX is held to get_mox's rule here: a malformed answer fails the attempt, and the
     // initial readout retries rather than show a doubtful transmit state.
-    const std::string mx_reply = read("MX");
-    snap.mox = read_mox(mx_reply);
-    const std::string tx_reply = read("TX");
+    std::string mx_reply;
+    snap.mox = read_parsed(
+        "MX",
+        [&](const std::string& reply) {
+            mx_reply = reply;
+            return read_mox(reply);
+        },
+        delay);
+    const std::string tx_reply = read_state_reply(*this, "TX", 4, delay);
     const bool tx_keyed = has_form(tx_reply, "TX", 4) && tx_reply[2] != '0';
     snap.tx_active = tx_keyed || snap.mox;
     snap.tx_state_raw = {tx_reply, mx_reply};
 
     if (snap.tx_active) take_meters(snap, get_tx_meters(delay));
 
-    snap.radio_id = read_id(read("ID"));
-    read_receiver_functions(*this, snap);
+    snap.radio_id = read_id(query("ID", true, delay));
+    _read_receiver_functions(snap);
     return snap;
 }
 
@@ -158,8 +209,9 @@ std::pair<std::optional<int>, std::string> YaesuCAT::_read_rm_meter(std::string_
     }
 
     // SWR answers "RM6" only once the radio's meter is switched to it; the front-panel
-    // selection stays on SWR afterwards.
-    write_only("MS03");
+    // selection stays on SWR afterwards. The FTDX-10 names the meter first: "MS30" is
+    // SWR, while "MS03" (the two-receiver radios' form) selects compression or is refused.
+    write_only("MS30");
     clock().sleep(std::max(0.08, delay));
     const double read_delay = std::max(0.1, delay);
     std::string swr_reply = query("RM6", true, read_delay);
@@ -167,7 +219,8 @@ std::pair<std::optional<int>, std::string> YaesuCAT::_read_rm_meter(std::string_
     if (swr.value_or(0) != 0) return {swr, std::move(swr_reply)};
 
     // If RM6 gives nothing, the meter now selected on the radio (SWR) may still answer.
-    const std::string selected_reply = query("RM", true, read_delay);
+    // Any meter's line answers the bare read.
+    const std::string selected_reply = exchange("RM", read_delay, "RM").text;
     const auto selected = _parse_rm_value(selected_reply);
     if (selected.value_or(0) != 0) {
         return {selected, swr_reply + " | fallback=" + selected_reply};

@@ -14,6 +14,25 @@ struct TxStateRaw {
     std::string MX;  // cleaned reply to "MX", unchanged
 };
 
+// Levels the radio refused to read in its present mode (it has no mic gain in CW and
+// RTTY). Each keeps the last value read before, and the window shows the control as not
+// available until the radio answers again.
+struct RefusedLevels {
+    enum Level { Volume, Sql, RfGain, Power, MicGain, COUNT };
+    bool volume = false;
+    bool sql = false;
+    bool rf_gain = false;
+    bool power = false;
+    bool mic_gain = false;
+
+    bool& operator[](Level level) {
+        bool* flags[COUNT] = {&volume, &sql, &rf_gain, &power, &mic_gain};
+        return *flags[level];
+    }
+    bool any() const { return volume || sql || rf_gain || power || mic_gain; }
+    bool operator==(const RefusedLevels&) const = default;
+};
+
 struct Snapshot {
     std::string radio_id;
     std::string active_vfo = "A";  // "A" or "B"
@@ -27,6 +46,7 @@ struct Snapshot {
     std::int64_t rf_gain = 0;
     std::int64_t power = 0;
     std::int64_t mic_gain = 0;
+    RefusedLevels refused;
     bool fine_tune = false;
     bool busy = false;
     int s_meter = 0;

@@ -1,4 +1,5 @@
 // VFO frequencies, the active VFO, mode, split, swap/copy and band selection.
+#include <algorithm>
 #include <cstdio>
 #include <limits>
 
@@ -56,11 +57,11 @@ bool read_split(std::string_view reply) {
 }  // namespace reply_forms
 
 std::int64_t YaesuCAT::get_vfo_a() {
-    return parse_int_suffix(query("FA"), "FA");
+    return read_parsed("FA", [](const std::string& reply) { return parse_int_suffix(reply, "FA"); });
 }
 
 std::int64_t YaesuCAT::get_vfo_b() {
-    return parse_int_suffix(query("FB"), "FB");
+    return read_parsed("FB", [](const std::string& reply) { return parse_int_suffix(reply, "FB"); });
 }
 
 void YaesuCAT::set_vfo_a(std::int64_t hz) {
@@ -72,7 +73,7 @@ void YaesuCAT::set_vfo_b(std::int64_t hz) {
 }
 
 std::string YaesuCAT::get_active_vfo() {
-    return reply_forms::read_active_vfo(query("VS"));
+    return read_parsed("VS", reply_forms::read_active_vfo);
 }
 
 void YaesuCAT::set_active_vfo(std::string_view vfo) {
@@ -86,7 +87,7 @@ void YaesuCAT::set_active_vfo(std::string_view vfo) {
 }
 
 std::string YaesuCAT::get_mode(std::string_view vfo) {
-    return reply_forms::read_mode(query(is_letter(vfo, 'A') ? "MD0" : "MD1"));
+    return read_parsed(is_letter(vfo, 'A') ? "MD0" : "MD1", reply_forms::read_mode);
 }
 
 // The letter is accepted for symmetry with get_mode only: "MD0" addresses the main side,
@@ -98,7 +99,7 @@ void YaesuCAT::set_mode(std::string_view mode, std::string_view /*vfo*/) {
 }
 
 bool YaesuCAT::get_split() {
-    return reply_forms::read_split(query("ST"));
+    return read_parsed("ST", reply_forms::read_split);
 }
 
 void YaesuCAT::set_split(bool on) {
@@ -136,6 +137,25 @@ void YaesuCAT::set_band(std::string_view band) {
     const Band* row = find_band(band);
     if (!row) throw MissingKeyError(std::string(band));
     write_only("BS" + std::string(row->cat_code));
+}
+
+// The recall shows as the VFO moving away from where it was before the "BS". A recall
+// that lands where the VFO already was cannot be told from a slow one, so it costs the
+// whole limit; that is the price of never having the new frequency overwritten.
+YaesuCAT::BandRecall YaesuCAT::set_band_and_await_recall(std::string_view band,
+                                                          std::string_view vfo,
+                                                          double min_wait) {
+    const auto read_vfo = [&] { return is_letter(vfo, 'A') ? get_vfo_a() : get_vfo_b(); };
+    const std::int64_t before = read_vfo();
+    set_band(band);
+    const double sent_at = clock().now();
+    clock().sleep(min_wait);
+    for (int reads = 1;; ++reads) {
+        if (read_vfo() != before) return {clock().now() - sent_at, reads};
+        const double left = BAND_RECALL_LIMIT_S - (clock().now() - sent_at);
+        if (left <= 0) return {std::nullopt, reads};
+        clock().sleep(std::min(BAND_RECALL_POLL_S, left));
+    }
 }
 
 }  // namespace tidewell

@@ -1,7 +1,8 @@
-// The transport half of YaesuCAT: connecting, one locked exchange per command, reply
-// cleaning, the write recovery and the traffic hook.
+// The transport half of YaesuCAT: connecting, one locked exchange per command, finding
+// the command's own reply, the write recovery, tries again of a read, and the traffic hook.
 #include "cat/yaesu_cat.h"
 
+#include <algorithm>
 #include <charconv>
 #include <exception>
 #include <string>
@@ -15,31 +16,10 @@ namespace {
 constexpr double SETTLE_AFTER_OPEN = 0.2;
 constexpr double WAIT_BEFORE_RETRY = 0.15;
 
-bool is_blank(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f' ||
-           (c >= 0x1c && c <= 0x1f);
-}
-
-std::string_view trim_blanks(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-    return text;
-}
-
-// ASCII only, blanks trimmed, and any "?;" (command rejected) answers at the front
-// removed: they belong to this or an earlier command, never to the value asked for.
-std::string clean_reply(const std::string& raw) {
-    std::string ascii;
-    ascii.reserve(raw.size());
-    for (char c : raw) {
-        if (static_cast<unsigned char>(c) < 0x80) ascii.push_back(c);
-    }
-    std::string_view text = trim_blanks(ascii);
-    while (text.starts_with("?;")) {
-        text.remove_prefix(2);
-        while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    }
-    return std::string(text);
+// The reply's prefix: what a read command's answer begins with, the command itself.
+std::string_view own_prefix(std::string_view sent, std::string_view given) {
+    if (!given.empty()) return given;
+    return sent.ends_with(';') ? sent.substr(0, sent.size() - 1) : sent;
 }
 
 }  // namespace
@@ -121,40 +101,154 @@ void YaesuCAT::_write_with_recovery(std::string_view bytes) {
 }
 
 std::string YaesuCAT::query(std::string_view command, bool expect_reply, double delay) {
+    if (!expect_reply) {
+        write_only(command);
+        return std::string();
+    }
+    return exchange(command, delay).text;
+}
+
+// The command with exactly one ";" at its end.
+std::string YaesuCAT::_framed(std::string_view command) const {
     if (!is_connected()) throw NotConnectedError();
     std::string sent(command);
     if (!sent.ends_with(';')) sent.push_back(';');
+    return sent;
+}
 
-    std::string raw;
-    {
-        std::lock_guard<std::mutex> guard(_lock);
-        // Outside connect, the flag is false with a port held only while a disconnect
-        // waits for the lock: step aside for it.
-        if (!_ser || !_ser->is_open() || !_connected.load()) {
-            _connected.store(false);
-            throw NotConnectedError();
-        }
-        try {
-            _ser->discard_input();  // late answers to earlier commands are not our reply
-        } catch (const std::exception&) {
-        }
-        _write_with_recovery(sent);
-        if (!expect_reply) {
-            // Under the lock, so the log shows write-only commands in wire order.
-            if (const TrafficHook hook = _current_hook()) hook(sent, std::string());
-            return std::string();
-        }
-        _clock->sleep(delay);
-        raw = _ser->read_available();
+void YaesuCAT::_send_locked(const std::string& sent) {
+    // Outside connect, the flag is false with a port held only while a disconnect waits
+    // for the lock: step aside for it.
+    if (!_ser || !_ser->is_open() || !_connected.load()) {
+        _connected.store(false);
+        throw NotConnectedError();
     }
-
-    std::string reply = clean_reply(raw);
-    if (const TrafficHook hook = _current_hook()) hook(sent, reply);
-    return reply;
+    try {
+        _ser->discard_input();  // late answers to earlier commands are not this one's
+    } catch (const std::exception&) {
+    }
+    _write_with_recovery(sent);
 }
 
 void YaesuCAT::write_only(std::string_view command) {
-    query(command, false);
+    const std::string sent = _framed(command);
+    std::lock_guard<std::mutex> guard(_lock);
+    _send_locked(sent);
+    // Under the lock, so the log shows write-only commands in wire order.
+    if (const TrafficHook hook = _current_hook()) hook(sent, std::string());
+}
+
+YaesuCAT::Reply YaesuCAT::exchange(std::string_view command, double delay,
+                                   std::string_view reply_prefix) {
+    std::size_t foreign = 0;
+    Reply reply = _exchange(command, delay, reply_prefix, true, foreign);
+    {
+        std::lock_guard<std::mutex> guard(_stats_mutex);
+        ++_stats.exchanges;
+        if (reply.late) ++_stats.late;
+        if (reply.status == ReplyScan::Status::Refused) ++_stats.refused;
+        if (reply.status == ReplyScan::Status::Pending) ++_stats.unanswered;
+        _stats.foreign_lines += foreign;
+    }
+    return reply;
+}
+
+YaesuCAT::Reply YaesuCAT::_exchange(std::string_view command, double delay,
+                                    std::string_view reply_prefix, bool await_late,
+                                    std::size_t& foreign) {
+    const std::string sent = _framed(command);
+    const std::string prefix(own_prefix(sent, reply_prefix));
+
+    Reply reply;
+    {
+        std::lock_guard<std::mutex> guard(_lock);
+        _send_locked(sent);
+        _clock->sleep(delay);
+        std::string raw = _ser->read_available();
+        ReplyScan scan = scan_reply(raw, prefix);
+        // The delay paces the exchange; a reply still on its way after it is worth the
+        // rest of the port's read time-out before it counts as missing.
+        const double give_up = _clock->now() + READ_TIMEOUT_S;
+        // (Half a step of slack, so the last read is not lost to rounding of the clock.)
+        while (await_late && scan.status == ReplyScan::Status::Pending &&
+               _clock->now() < give_up - READ_POLL_S / 2) {
+            _clock->sleep(READ_POLL_S);
+            raw += _ser->read_available();
+            scan = scan_reply(raw, prefix);
+            reply.late = scan.status != ReplyScan::Status::Pending;
+        }
+        reply.text = std::move(scan.text);
+        reply.status = scan.status;
+        foreign = scan.foreign_lines;
+        reply.arrived = std::move(scan.arrived);
+    }
+    // The log shows what came instead of a missing reply; a refused setting's "?;" is
+    // shown as the radio sent it, while a read's "?;" is removed from its text.
+    std::string logged = reply.status == ReplyScan::Status::Answered ? reply.text : reply.arrived;
+    if (!await_late && reply.status == ReplyScan::Status::Refused) logged = "?;";
+    if (const TrafficHook hook = _current_hook()) hook(sent, logged);
+    return reply;
+}
+
+void YaesuCAT::write_checked(std::string_view command) {
+    // A set has no answer of its own: only a "?;" within the reply delay says anything,
+    // so nothing is awaited beyond it.
+    std::size_t foreign = 0;
+    const Reply reply = _exchange(command, DEFAULT_DELAY, "?", false, foreign);
+    if (reply.status != ReplyScan::Status::Refused) return;
+    {
+        std::lock_guard<std::mutex> guard(_stats_mutex);
+        ++_stats.refused_sets;
+    }
+    std::string shown(command);
+    if (!shown.ends_with(';')) shown.push_back(';');
+    throw RadioRefusedError("The radio refused " + shown + " in its present mode.");
+}
+
+void YaesuCAT::read_reply(std::string_view command,
+                          const std::function<void(const std::string&)>& take, double delay,
+                          std::string_view reply_prefix) {
+    const int tries = _refusal_expected(command) ? 1 : READ_TRIES;
+    for (int attempt = 1;; ++attempt) {
+        const Reply reply = exchange(command, delay, reply_prefix);
+        const bool last = attempt >= tries;
+        const bool refused = reply.status == ReplyScan::Status::Refused;
+        if (reply.status == ReplyScan::Status::Answered || last) {
+            try {
+                take(reply.text);
+                _note_refusal(command, false);
+                return;
+            } catch (const Error& error) {
+                if (last && refused) {
+                    _note_refusal(command, true);
+                    throw RadioRefusedError(error.what());
+                }
+                if (last) throw;
+            }
+        }
+        {
+            std::lock_guard<std::mutex> guard(_stats_mutex);
+            ++_stats.retries;
+        }
+        _clock->sleep(RETRY_PAUSE_S);
+    }
+}
+
+bool YaesuCAT::_refusal_expected(std::string_view command) const {
+    std::lock_guard<std::mutex> guard(_memory_mutex);
+    return std::find(_refused_reads.begin(), _refused_reads.end(), command) != _refused_reads.end();
+}
+
+void YaesuCAT::_note_refusal(std::string_view command, bool refused) {
+    std::lock_guard<std::mutex> guard(_memory_mutex);
+    const auto found = std::find(_refused_reads.begin(), _refused_reads.end(), command);
+    if (refused && found == _refused_reads.end()) _refused_reads.emplace_back(command);
+    if (!refused && found != _refused_reads.end()) _refused_reads.erase(found);
+}
+
+YaesuCAT::Stats YaesuCAT::stats() const {
+    std::lock_guard<std::mutex> guard(_stats_mutex);
+    return _stats;
 }
 
 std::int64_t YaesuCAT::parse_int_suffix(std::string_view reply, std::string_view prefix) {
@@ -186,11 +280,19 @@ std::int64_t YaesuCAT::parse_int_suffix(std::string_view reply, std::string_view
 }
 
 std::string YaesuCAT::get_id() {
-    const std::string reply = query("ID");
-    if (reply.starts_with("ID") && reply.ends_with(';')) {
-        return reply.substr(2, reply.size() - 3);
+    std::string id;
+    try {
+        read_reply("ID", [&](const std::string& reply) {
+            id = reply;  // kept whole when it is not of the form
+            if (!reply.starts_with("ID") || !reply.ends_with(';')) {
+                throw UnexpectedReplyError("no identity in the reply");
+            }
+            id = reply.substr(2, reply.size() - 3);
+        });
+    } catch (const UnexpectedReplyError&) {
+        // An empty reply tells the caller the radio did not answer.
     }
-    return reply;  // an empty reply tells the caller the radio did not answer
+    return id;
 }
 
 void YaesuCAT::power_off() {

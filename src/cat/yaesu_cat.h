@@ -2,8 +2,15 @@
 // performs one command exchange at a time under one lock. The command set is built on
 // the two primitives query() and write_only(); no operation holds the lock across two
 // commands, so the UI thread and the workers interleave command by command.
+//
+// A real radio now and then answers late, answers "?;" to a read it would normally
+// answer, refuses a level in its present mode, or slips lines of its own between the
+// replies. The link takes only a command's own line as its reply, waits a little longer
+// for a reply that is not complete yet, and tries a read again before it gives up, so
+// one bad exchange never costs the operator the link.
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -13,9 +20,11 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "cat/clock.h"
 #include "cat/errors.h"
+#include "cat/reply_scan.h"
 #include "cat/serial_port.h"
 #include "cat/snapshot.h"
 
@@ -30,6 +39,45 @@ public:
     using TrafficHook = std::function<void(const std::string& sent, const std::string& reply)>;
 
     static constexpr double DEFAULT_DELAY = 0.06;
+    // A reply not complete when its delay is over is awaited this much longer (the
+    // port's read time-out), in steps of READ_POLL_S, before it counts as missing.
+    static constexpr double READ_TIMEOUT_S = 0.25;
+    static constexpr double READ_POLL_S = 0.01;
+    // A read that is refused or not answered is tried this often in all, with a pause
+    // between the tries, before the operation fails.
+    static constexpr int READ_TRIES = 3;
+    static constexpr double RETRY_PAUSE_S = 0.1;
+    // After "BS" the radio recalls the band's stack entry; what is sent before that lands
+    // is overwritten. The recall is awaited this long at most, counted from the "BS".
+    static constexpr double BAND_RECALL_LIMIT_S = 0.6;
+    static constexpr double BAND_RECALL_POLL_S = 0.1;
+
+    // How one exchange went.
+    struct Reply {
+        std::string text;     // the command's own line (see ReplyScan::text)
+        std::string arrived;  // everything that came (see ReplyScan::arrived)
+        ReplyScan::Status status = ReplyScan::Status::Pending;  // Pending: nothing usable in time
+        bool late = false;  // complete only after the reply delay
+    };
+
+    // Counts since the link was made, for the operator's periodic summary and the soak.
+    struct Stats {
+        std::uint64_t exchanges = 0;      // commands that expected a reply
+        std::uint64_t late = 0;           // replies complete only after their delay
+        std::uint64_t refused = 0;        // exchanges answered "?;"
+        std::uint64_t unanswered = 0;     // exchanges with no reply of their own in time
+        std::uint64_t foreign_lines = 0;  // lines of other commands set aside
+        std::uint64_t retries = 0;        // reads tried again
+        std::uint64_t refused_sets = 0;   // settings the radio would not take
+
+        bool operator==(const Stats&) const = default;
+    };
+
+    // What a band select found: how long the radio took to move the VFO, if it did.
+    struct BandRecall {
+        std::optional<double> after_s;  // from the "BS"; nothing when the VFO did not move
+        int reads = 0;                   // VFO reads after the first pause
+    };
 
     // A real link: termios ports and the steady clock.
     YaesuCAT();
@@ -47,9 +95,34 @@ public:
     void connect(const std::string& port, int baud, bool rts = true);
     void disconnect();
     void flush_buffers();
+    // One exchange; the reply is the command's own line (see Reply for the rest).
     std::string query(std::string_view command, bool expect_reply = true,
                       double delay = DEFAULT_DELAY);
     void write_only(std::string_view command);
+    // One exchange that expects a reply. `reply_prefix` is what the reply begins with
+    // (the command itself unless given).
+    Reply exchange(std::string_view command, double delay = DEFAULT_DELAY,
+                   std::string_view reply_prefix = {});
+    // A setting the radio may refuse in its present mode: written, then a "?;" within the
+    // reply delay fails it with RadioRefusedError.
+    void write_checked(std::string_view command);
+    // A read with the link's tolerance: a refusal, a missing reply or one that `take`
+    // rejects (by throwing tidewell::Error) is tried again up to READ_TRIES times. The
+    // last try's text goes to `take` whatever it is, so its error is the operation's;
+    // when that try was refused, the error comes as RadioRefusedError. A command whose
+    // last read was refused in the end gets one try only, until the radio answers it
+    // again: it is refused in the radio's present mode, and trying again only costs time.
+    void read_reply(std::string_view command, const std::function<void(const std::string&)>& take,
+                    double delay = DEFAULT_DELAY, std::string_view reply_prefix = {});
+    template <typename Parse>
+    auto read_parsed(std::string_view command, Parse parse, double delay = DEFAULT_DELAY,
+                     std::string_view reply_prefix = {}) {
+        std::optional<decltype(parse(std::string()))> value;
+        read_reply(command, [&](const std::string& text) { value = parse(text); }, delay,
+                   reply_prefix);
+        return std::move(*value);
+    }
+    Stats stats() const;
     static std::int64_t parse_int_suffix(std::string_view reply, std::string_view prefix);
     std::string get_id();
     void power_off();
@@ -72,6 +145,11 @@ public:
     void copy_a_to_b();
     void copy_b_to_a();
     void set_band(std::string_view band);
+    // Selects the band, then waits (at least `min_wait`, at most BAND_RECALL_LIMIT_S from
+    // the "BS") for the radio's band-stack recall to move the given VFO, so a frequency
+    // or mode sent next is not overwritten by it.
+    BandRecall set_band_and_await_recall(std::string_view band, std::string_view vfo,
+                                         double min_wait);
 
     // --- levels, meters, transmit, receiver functions --------------------------------
     std::int64_t get_volume();
@@ -113,7 +191,17 @@ public:
     static int _safe_get_int(const std::function<int()>& reader, int fallback = 0);
 
 private:
+    std::string _framed(std::string_view command) const;
+    void _send_locked(const std::string& sent);  // caller holds _lock
     void _write_with_recovery(std::string_view bytes);
+    // One exchange; `await_late` waits out the read time-out for a reply still missing.
+    Reply _exchange(std::string_view command, double delay, std::string_view reply_prefix,
+                    bool await_late, std::size_t& foreign);
+    bool _refusal_expected(std::string_view command) const;
+    void _note_refusal(std::string_view command, bool refused);
+    std::int64_t _read_level(RefusedLevels::Level level, const std::function<std::int64_t()>& read,
+                             RefusedLevels& refused);
+    void _read_receiver_functions(Snapshot& snap);
     void _close_locked() noexcept;
     void _flush_locked() noexcept;
     TrafficHook _current_hook() const;
@@ -130,6 +218,14 @@ private:
 
     mutable std::mutex _hook_mutex;  // guards the hook alone; held only to copy it
     TrafficHook _cat_log_callback;
+
+    // Read commands refused in the end on their last read, and the levels last read.
+    mutable std::mutex _memory_mutex;
+    std::vector<std::string> _refused_reads;
+    std::array<std::optional<std::int64_t>, RefusedLevels::COUNT> _last_levels;
+
+    mutable std::mutex _stats_mutex;
+    Stats _stats;
 };
 
 }  // namespace tidewell

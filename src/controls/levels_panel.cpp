@@ -21,19 +21,20 @@ LevelsPanel::LevelsPanel(AppContext& app)
       _rows{{
           {"volume", "Volume (%)", 0, 100, &app.vars().volume_var, &app.vars().live_volume_var,
            true, &app.vars()._volume_slider_updating, &app.vars().volume_locked,
-           &_volume_send_after_id, 0, 100, true, &YaesuCAT::set_volume},
+           &_volume_send_after_id, 0, 100, true, &YaesuCAT::set_volume, &RefusedLevels::volume},
           {"sql", "SQL Set (%)", 0, 100, &app.vars().sql_var, &app.vars().sql_live_var, true,
            &app.vars()._sql_slider_updating, nullptr, &_sql_send_after_id, 0, 100, false,
-           &YaesuCAT::set_sql},
+           &YaesuCAT::set_sql, &RefusedLevels::sql},
           {"power", "RF Power (%)", 5, 100, &app.vars().power_var, &app.vars().live_power_var, true,
            &app.vars()._power_slider_updating, &app.vars().power_locked, &_power_send_after_id, 5,
-           100, false, &YaesuCAT::set_power},
+           100, false, &YaesuCAT::set_power, &RefusedLevels::power},
           {"micGain", "Mic Gain (%)", 0, 100, &app.vars().mic_gain_var, &app.vars().live_mic_var,
            true, &app.vars()._mic_slider_updating, &app.vars().mic_gain_locked, &_mic_send_after_id,
-           0, 100, false, &YaesuCAT::set_mic_gain},
+           0, 100, false, &YaesuCAT::set_mic_gain, &RefusedLevels::mic_gain},
           {"rfGain", "RF Gain", 0, 255, &app.vars().rf_gain_var, &app.vars().live_rf_gain_var,
            false, &app.vars()._rf_gain_slider_updating, &app.vars().rf_gain_locked,
-           &_rf_gain_send_after_id, 0, 255, false, &YaesuCAT::set_rf_gain},
+           &_rf_gain_send_after_id, 0, 255, false, &YaesuCAT::set_rf_gain,
+           &RefusedLevels::rf_gain},
       }} {
     _build();
 }
@@ -127,6 +128,20 @@ void LevelsPanel::_send_from_slider(Row& r) {
     } catch (const std::exception& error) {
         // A drag must not pile up dialogs; the next snapshot shows the radio's level.
         _app._log(std::string("Error: ") + error.what());
+    }
+}
+
+// A level the radio refuses in its present mode (the mic gain in CW and RTTY) is greyed
+// with a tooltip saying why, until a snapshot reads it again.
+void LevelsPanel::_record_snapshot(const Snapshot& snap) {
+    for (Row& r : _rows) {
+        const bool available = !(snap.refused.*r.refused);
+        if (r.slider->isEnabled() == available) continue;
+        const QString why = available ? QString() : QString::fromUtf8(NOT_AVAILABLE_TOOLTIP);
+        for (QWidget* widget : {static_cast<QWidget*>(r.slider), static_cast<QWidget*>(r.live_label)}) {
+            widget->setEnabled(available);
+            widget->setToolTip(why);
+        }
     }
 }
 

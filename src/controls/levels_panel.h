@@ -51,6 +51,13 @@ class LevelsPanel : public QObject, public Panel {
     void _lock_rf_gain_input();
     void _unlock_rf_gain_input();
 
+    // Shown on a level the radio refuses in its present mode.
+    static constexpr const char* NOT_AVAILABLE_TOOLTIP =
+        "Not available in the radio's present mode: the radio refuses this level "
+        "(the mic gain in CW and RTTY).";
+
+    void _record_snapshot(const Snapshot& snap) override;
+
     // Volume percent to the radio's AF gain 0..255, halves to the even neighbour.
     static int _percent_to_ag_raw(long long pct);
 
@@ -80,6 +87,7 @@ class LevelsPanel : public QObject, public Panel {
         long long send_max;
         bool af_gain;  // volume: percent converted to the radio's AF gain
         void (YaesuCAT::*send)(std::int64_t);
+        bool RefusedLevels::*refused;  // the snapshot's mark for this level
         QSlider* slider = nullptr;
         QLabel* live_label = nullptr;
     };

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <charconv>
+#include <cstdio>
 #include <exception>
 #include <functional>
 #include <limits>
@@ -241,11 +242,11 @@ void TargetPanel::_on_target_band_selected(QEvent* /*event*/) {
     _nudges.discard_pending();
     _app._safe_call(
         [&] {
-            _app.cat().set_band(band);
-            _app.clock().sleep(BAND_SETTLE_S);
+            const auto recall = _app.cat().set_band_and_await_recall(band, vfo, BAND_SETTLE_S);
             _tune(vfo, hz);
             _app.clock().sleep(FREQ_SETTLE_S);
             _app.cat().set_mode(mode, vfo);
+            _log_slow_recall(recall, vfo, mhz);
         },
         "Band changed to " + band + ": " + mhz + " MHz  " + mode);
 
@@ -253,6 +254,22 @@ void TargetPanel::_on_target_band_selected(QEvent* /*event*/) {
     v.target_locked = true;
     _app._refresh_all();
     v.target_locked = false;
+}
+
+// The frequency waits for the radio's band-stack recall, which would otherwise overwrite
+// it; the log tells when that took longer than the usual pause.
+void TargetPanel::_log_slow_recall(const YaesuCAT::BandRecall& recall, const std::string& vfo,
+                                   const std::string& mhz) {
+    if (recall.reads <= 1) return;
+    if (recall.after_s) {
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.2f", *recall.after_s);
+        _app._log(std::string("Band change: the radio took ") + seconds +
+                  " s to recall the band; " + mhz + " MHz went to VFO " + vfo + " after it.");
+    } else {
+        _app._log("Band change: VFO " + vfo + " did not move within 0.6 s of the band select; " +
+                  mhz + " MHz went to it after that.");
+    }
 }
 
 void TargetPanel::_set_target_freq() {
@@ -314,10 +331,10 @@ void TargetPanel::_set_target_all() {
         [&] {
             // Converted first: a bad frequency sends nothing.
             const std::int64_t hz = mhz_string_to_hz(freq);
-            _app.cat().set_band(band);
-            _app.clock().sleep(BAND_SETTLE_S);
+            const auto recall = _app.cat().set_band_and_await_recall(band, vfo, BAND_SETTLE_S);
             _tune(vfo, hz);
             _app.cat().set_mode(mode, vfo);
+            _log_slow_recall(recall, vfo, hz_to_mhz_string(hz));
         },
         "Applied target band/frequency/mode");
     v.target_locked = true;

@@ -10,6 +10,7 @@
 
 #include "app/app_context.h"
 #include "app/panel.h"
+#include "cat/yaesu_cat.h"
 #include "controls/nudge_sender.h"
 #include "controls/receiver_functions.h"
 
@@ -65,6 +66,8 @@ class TargetPanel : public Panel {
     NudgeSender& nudge_sender() { return _nudges; }
 
   private:
+    void _log_slow_recall(const YaesuCAT::BandRecall& recall, const std::string& vfo,
+                          const std::string& mhz);
     void _build();
     // Writes `hz` to the VFO named "A" or "B".
     void _tune(const std::string& vfo, std::int64_t hz);

@@ -30,17 +30,20 @@ class Retries : public ::testing::Test {
 };
 
 TEST_F(Retries, SecondPacedAttemptSucceedsAfterOnePause) {
-    // Replies 150 ms late: too slow for the 0.12 s pace, in time for 0.18 s.
-    radio->set_late_ms(150);
+    // Replies 400 ms late: beyond what a read at the 0.12 s pace waits for (its delay and
+    // the read time-out), in time for one at 0.18 s.
+    radio->set_late_ms(400);
     const Snapshot snap = query_snapshot_with_retries(link, *clock, keep_going);
     EXPECT_EQ(snap.vfo_a, 7'200'000);
     EXPECT_EQ(snap.mode_b, "USB");
     EXPECT_EQ(pauses(), 1);
     const auto sleeps = clock->sleeps();
     ASSERT_GE(sleeps.size(), 3u);
-    EXPECT_EQ(sleeps[0], 0.12);  // the first paced read that came back empty
-    EXPECT_EQ(sleeps[1], 0.2);
-    EXPECT_EQ(sleeps[2], 0.18);
+    EXPECT_EQ(sleeps[0], 0.12);  // the first paced read, which came back empty
+    const auto pause = std::find(sleeps.begin(), sleeps.end(), TidewellApp::READOUT_RETRY_PAUSE_S);
+    ASSERT_NE(pause, sleeps.end());
+    ASSERT_NE(pause + 1, sleeps.end());
+    EXPECT_EQ(*(pause + 1), 0.18);
 }
 
 TEST_F(Retries, AllFourFailWithTheLastErrorAfterFourPauses) {
@@ -53,10 +56,12 @@ TEST_F(Retries, AllFourFailWithTheLastErrorAfterFourPauses) {
         last_error = e.what();
     }
     EXPECT_EQ(pauses(), 4);
-    // Two paced and two fast attempts, each ending at its first failed read ("VS").
+    // Two paced and two fast attempts, each ending at its first failed read ("VS", tried
+    // three times); the fast ones read the transmit state first.
     const auto heard = radio->received();
-    EXPECT_EQ(std::count(heard.begin(), heard.end(), "VS;"), 4);
-    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TX;"), 2);
+    const auto tries = YaesuCAT::READ_TRIES;
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "VS;"), 4 * tries);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "TX;"), 2 * tries);
     try {
         link.status_snapshot();
     } catch (const Error& e) {
@@ -69,7 +74,7 @@ TEST_F(Retries, StopsAfterTheCurrentAttemptOnceToldTo) {
     keep_going = false;
     EXPECT_THROW(query_snapshot_with_retries(link, *clock, keep_going), Error);
     const auto heard = radio->received();
-    EXPECT_EQ(std::count(heard.begin(), heard.end(), "VS;"), 1);
+    EXPECT_EQ(std::count(heard.begin(), heard.end(), "VS;"), YaesuCAT::READ_TRIES);
     EXPECT_EQ(pauses(), 0);
 }
 

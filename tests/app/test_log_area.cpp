@@ -9,6 +9,9 @@ namespace {
 TEST(LogArea, KeepsTheNewestLinesOnScreenAndEveryRowInTheFile) {
     AppHarness h(AppOptions().with_ports({}));
     TidewellApp& app = h.start_and_settle();
+    // The start-up lines come first, so the last line logged is the last retry whatever
+    // the pace of the machine.
+    ASSERT_TRUE(h.wait_logged("Initial startup refresh skipped: radio not connected."));
     const int limit = TidewellApp::SCREEN_LOG_LINES;
     const int logged = limit + 150;
     for (int i = 0; i < logged; ++i) {

@@ -21,7 +21,7 @@ inline std::map<std::string, std::string> receiving_radio() {
     return {
         {"TX", "TX0;"},         {"MX", "MX0;"},         {"VS", "VS0;"},
         {"FA", "FA007074000;"}, {"FB", "FB014074000;"}, {"MD0", "MD02;"},
-        {"MD1", "MD01;"},       {"ID", "ID0761;"},      {"ST", "ST0;"},
+        {"MD1", "MD11;"},       {"ID", "ID0761;"},      {"ST", "ST0;"},
         {"AG0", "AG0128;"},     {"SQ0", "SQ0010;"},     {"RG0", "RG0255;"},
         {"PC", "PC050;"},       {"MG", "MG040;"},       {"FN", "FN0;"},
         {"BY", "BY1;"},         {"SM0", "SM0042;"},     {"NB0", "NB01;"},

@@ -42,7 +42,9 @@ TEST_F(LevelCommandsTest, LevelSettersClampToThreeDigitFields) {
         tc.action(cat);
         EXPECT_EQ(wire(), Strings{tc.wire});
     }
-    EXPECT_TRUE(sleeps().empty());
+    // Only the settings a radio may refuse in its present mode (power, mic gain) wait for
+    // a "?;", and no longer than the reply delay.
+    EXPECT_EQ(sleeps(), std::vector<double>(6, YaesuCAT::DEFAULT_DELAY));
 }
 
 TEST_F(LevelCommandsTest, SwitchesCarryTheirFullCommand) {
@@ -125,18 +127,19 @@ TEST_F(LevelCommandsTest, IntegerReadsRejectWrongReplies) {
         std::string reply;
         std::string message;  // empty: a number-format error
     };
+    // A line of another command is never taken for the reply: the message shows none.
     const std::vector<Case> cases = {
         {"AG0", "", "Unexpected reply for AG0: ''"},
-        {"AG0", "AG128;", "Unexpected reply for AG0: 'AG128;'"},
+        {"AG0", "AG128;", "Unexpected reply for AG0: ''"},
         {"SQ0", "SQ0010", "Unexpected reply for SQ0: 'SQ0010'"},
         {"PC", "PC;", ""},
-        {"MG", "MG040;MG040;", ""},
+        {"MG", "MG04x0;", ""},
         {"RG0", "", "Unexpected RG reply: ''"},
-        {"RG0", "RF0100;", "Unexpected RG reply: 'RF0100;'"},
+        {"RG0", "RF0100;", "Unexpected RG reply: ''"},
         {"RG0", "RG0;", ""},
         {"RG0", "RGx;", ""},
         {"SM0", "", "Unexpected SM reply: ''"},
-        {"SM0", "SM1042;", "Unexpected SM reply: 'SM1042;'"},
+        {"SM0", "SM1042;", "Unexpected SM reply: ''"},
         {"SM0", "SM0\t42", "Unexpected SM reply: 'SM0\\t42'"},
         {"SM0", "SM0;", ""},
         {"SM0", "SM0abc;", ""},
@@ -204,10 +207,13 @@ TEST_F(LevelCommandsTest, StateReadsRejectWrongForms) {
     };
     for (const Case& r : reads) {
         const std::string name = r.command;
-        for (const std::string& bad : Strings{"", name + "1", "XX1;", "'" + name + "1;"}) {
+        // Lines that are not the command's own never reach its reader.
+        const std::pair<std::string, std::string> bad_replies[] = {
+            {"", ""}, {name + "1", name + "1"}, {"XX1;", ""}, {"'" + name + "1;", ""}};
+        for (const auto& [bad, shown] : bad_replies) {
             answers[name] = bad;
             EXPECT_EQ(error_of<UnexpectedReplyError>([&] { r.read(cat); }),
-                      "Unexpected " + name + " reply: " + quoted_reply(bad));
+                      "Unexpected " + name + " reply: " + quoted_reply(shown));
         }
     }
     // The quoted form switches to double quotes for a reply holding a single quote.
@@ -238,11 +244,12 @@ TEST_F(LevelCommandsTest, TxActiveFallsBackToMoxWhenTxFails) {
     EXPECT_TRUE(cat.get_tx_active());
     EXPECT_EQ(commands(), Strings{"TX"});
 
+    // A malformed TX is tried again before the keying is read instead.
     script->clear();
     answers["TX"] = "TX;";
     answers["MX"] = "MX1;";
     EXPECT_TRUE(cat.get_tx_active());
-    EXPECT_EQ(commands(), (Strings{"TX", "MX"}));
+    EXPECT_EQ(commands(), (Strings{"TX", "TX", "TX", "MX"}));
 
     answers["MX"] = "MX2;";
     EXPECT_FALSE(cat.get_tx_active());
@@ -296,18 +303,28 @@ TEST_F(LevelCommandsTest, ReceiverFunctionsRejectShortOrForeignReplies) {
     const auto nr = [](YaesuCAT& c) { c.get_dnr(); };
     const auto co = [](YaesuCAT& c) { c.get_contour_apf(); };
     const auto pa = [](YaesuCAT& c) { c.get_preamp(); };
+    // Short replies of the command's own show in the message; foreign lines (another
+    // side, another command) never reach the reader, so the message shows none.
     const std::vector<Case> cases = {
-        {"NB0", "NB0;", nb, "NB"},       {"NB0", "", nb, "NB"},
-        {"NB0", "NB11;", nb, "NB"},      {"NR0", "NR01", nr, "NR"},
-        {"NR0", "NB01;", nr, "NR"},      {"CO00", "CO0001;", co, "CO"},
-        {"CO00", "CO010001;", co, "CO"}, {"CO00", "CO00001;", co, "CO"},
-        {"PA0", "PA0A;", pa, "PA"},      {"PA0", "PA0;", pa, "PA"},
-        {"PA0", "PA1;", pa, "PA"},       {"PA0", "PA02", pa, "PA"},
+        {"NB0", "NB0;", nb, "NB"},  {"NB0", "", nb, "NB"},          {"NR0", "NR01", nr, "NR"},
+        {"CO00", "CO0001;", co, "CO"}, {"CO00", "CO00001;", co, "CO"}, {"PA0", "PA0A;", pa, "PA"},
+        {"PA0", "PA0;", pa, "PA"},  {"PA0", "PA02", pa, "PA"},
     };
     for (const Case& tc : cases) {
         answers[tc.command] = tc.reply;
         EXPECT_EQ(error_of<UnexpectedReplyError>([&] { tc.read(cat); }),
                   "Unexpected " + tc.name + " reply: " + quoted_reply(tc.reply));
+    }
+    const std::vector<Case> foreign = {
+        {"NB0", "NB11;", nb, "NB"},
+        {"NR0", "NB01;", nr, "NR"},
+        {"CO00", "CO010001;", co, "CO"},
+        {"PA0", "PA1;", pa, "PA"},
+    };
+    for (const Case& tc : foreign) {
+        answers[tc.command] = tc.reply;
+        EXPECT_EQ(error_of<UnexpectedReplyError>([&] { tc.read(cat); }),
+                  "Unexpected " + tc.name + " reply: ''");
     }
 }
 

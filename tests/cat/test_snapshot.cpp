@@ -28,7 +28,7 @@ const Strings FAST_BODY = {"VS",  "FA",  "FB", "MD0", "MD1", "ID", "ST", "AG0",
 const Strings FUNCTIONS = {"NB0", "NR0", "CO00", "PA0"};
 const Strings PACED_MAIN = {"VS",  "FA", "FB", "MD0", "MD1", "ST",  "AG0", "SQ0",
                             "RG0", "PC", "MG", "FN",  "BY",  "SM0", "MX",  "TX"};
-const Strings METERS = {"RM3", "RM4", "RM5", "MS03", "RM6"};
+const Strings METERS = {"RM3", "RM4", "RM5", "MS30", "RM6"};
 
 Strings concat(std::initializer_list<Strings> parts) {
     Strings out;
@@ -128,7 +128,7 @@ TEST_F(SnapshotTest, PacedSnapshotInTransmitReadsMetersAtItsDelayWithoutRawLines
 TEST_F(SnapshotTest, ModesFollowTheActiveVfo) {
     answers["VS"] = "VS1;";
     answers["MD0"] = "MD03;";  // main side: the active VFO, B
-    answers["MD1"] = "MD0C;";  // sub side: VFO A
+    answers["MD1"] = "MD1C;";  // sub side: VFO A
     for (const Snapshot& snap : {cat.status_snapshot(), cat.status_snapshot_slow()}) {
         EXPECT_EQ(snap.active_vfo, "B");
         EXPECT_EQ(snap.mode_a, "DATA-U");
@@ -156,15 +156,17 @@ TEST_F(SnapshotTest, TransmitStateRulesDifferBetweenTheSnapshots) {
         SCOPED_TRACE(tc.what);
         answers["TX"] = tc.tx;
         answers["MX"] = tc.mx;
+        // Another command's line is not the TX reply: nothing is kept of it.
+        const std::string kept_tx = tc.tx.starts_with("TX") ? tc.tx : "";
         const Snapshot fast = cat.status_snapshot();
         EXPECT_EQ(fast.mox, tc.fast_mox);
         EXPECT_EQ(fast.tx_active, tc.fast_active);
         EXPECT_EQ(fast.tx_debug_raw->size(), tc.fast_active ? 4u : 0u);
-        EXPECT_EQ(fast.tx_state_raw.TX, tc.tx);
+        EXPECT_EQ(fast.tx_state_raw.TX, kept_tx);
         const Snapshot paced = cat.status_snapshot_slow();
         EXPECT_EQ(paced.mox, tc.paced_mox);
         EXPECT_EQ(paced.tx_active, tc.paced_active);
-        EXPECT_EQ(paced.tx_state_raw.TX, tc.tx);
+        EXPECT_EQ(paced.tx_state_raw.TX, kept_tx);
         EXPECT_EQ(paced.tx_state_raw.MX, tc.mx);
     }
 }
@@ -185,17 +187,17 @@ TEST_F(SnapshotTest, RejectedMainReadEndsEitherSnapshotWithItsOwnError) {
     };
     const std::vector<Case> cases = {
         {"VS", "", "Unexpected VS reply: ''"},
-        {"FA", "FB007074000;", "Unexpected reply for FA: 'FB007074000;'"},
+        {"FA", "FB007074000;", "Unexpected reply for FA: ''"},  // not this read's line
         {"FB", "FB;", ""},
-        {"MD0", "MD;", "Unexpected MD reply: 'MD;'"},
+        {"MD0", "MD0", "Unexpected MD reply: 'MD0'"},
         {"MD1", "", "Unexpected MD reply: ''"},
         {"ST", "ST1", "Unexpected ST reply: 'ST1'"},
         {"AG0", "AG0", "Unexpected reply for AG0: 'AG0'"},
         {"SQ0", "SQ0x;", ""},
-        {"RG0", "XX;", "Unexpected RG reply: 'XX;'"},
+        {"RG0", "RGX", "Unexpected RG reply: 'RGX'"},
         {"PC", "", "Unexpected reply for PC: ''"},
         {"MG", "MG;", ""},
-        {"FN", "F;", "Unexpected FN reply: 'F;'"},
+        {"FN", "FN", "Unexpected FN reply: 'FN'"},
         {"BY", "", "Unexpected BY reply: ''"},
         {"SM0", "SM042", "Unexpected SM reply: 'SM042'"},
     };
@@ -223,7 +225,7 @@ TEST_F(SnapshotTest, RadioIdNeverFailsEitherSnapshot) {
         std::string id;
     };
     for (const Case& tc :
-         std::vector<Case>{{"", ""}, {"ID0761", "ID0761"}, {"ID;", ""}, {"XX;", "XX;"}}) {
+         std::vector<Case>{{"", ""}, {"ID0761", "ID0761"}, {"ID;", ""}, {"XX;", ""}}) {
         answers["ID"] = tc.reply;
         EXPECT_EQ(cat.status_snapshot().radio_id, tc.id) << tc.reply;
         EXPECT_EQ(cat.status_snapshot_slow().radio_id, tc.id) << tc.reply;
@@ -312,7 +314,7 @@ TEST_F(SnapshotTest, SwrReadWaitsAtLeastItsFloors) {
         EXPECT_EQ(value, 0);
         EXPECT_EQ(raw, "RM6000000;");
         EXPECT_EQ(sleeps(), tc.sleeps) << tc.delay;
-        EXPECT_EQ(commands(), (Strings{"MS03", "RM6", "RM"}));
+        EXPECT_EQ(commands(), (Strings{"MS30", "RM6", "RM"}));
     }
 
     clock->clear_sleeps();

@@ -183,6 +183,7 @@ TEST_F(LinkTest, QueryDiscardsWritesWaitsThenReads) {
 
     script->clear();
     clock->clear_sleeps();
+    script->reply("RM5;", "RM5100000;");
     cat.query("RM5", true, 0.18);
     EXPECT_EQ(clock->sleeps(), std::vector<double>{0.18});
 }
@@ -212,8 +213,9 @@ TEST_F(LinkTest, RepliesAreCleanedOfHighBytesBlanksAndLeadingRejections) {
         {"?;FA014230000;", "FA014230000;"},
         {"?;\r\n ?;\tFA014230000;", "FA014230000;"},
         {" \r\n?;FA1;", "FA1;"},
-        {"FA1;?;", "FA1;?;"},
-        {"FA1;?;FA2;", "FA1;?;FA2;"},
+        // Only the command's own line is its reply; of two, the newer.
+        {"FA1;?;", "FA1;"},
+        {"FA1;?;FA2;", "FA2;"},
         {"\r\nFA1;\r\n", "FA1;"},
         {"\v\f\x1c\x1d\x1e\x1f FA1; \x1f\x1e\x1d\x1c\f\v", "FA1;"},
         {"\xff\x80"
@@ -223,9 +225,8 @@ TEST_F(LinkTest, RepliesAreCleanedOfHighBytesBlanksAndLeadingRejections) {
         {"\x80\r\x81?;\x82"
          "FA1;",
          "FA1;"},
-        {"?", "?"},
-        {";?;", ";?;"},
-        {"FA1;FA2;", "FA1;FA2;"},  // the reply is not examined here
+        {"FA1;FA2;", "FA2;"},
+        {"FB2;FA1;", "FA1;"},
     };
     for (const auto& c : cases) {
         answer_next_write(c.raw);
@@ -233,7 +234,17 @@ TEST_F(LinkTest, RepliesAreCleanedOfHighBytesBlanksAndLeadingRejections) {
         ASSERT_FALSE(hook_calls().empty());
         EXPECT_EQ(hook_calls().back(), (Exchange{"FA;", c.cleaned}));
     }
-    EXPECT_EQ(hook_calls().size(), std::size(cases));
+
+    // Without a reply of its own, the query gives nothing, and the traffic log shows what
+    // came instead (after every try of the read's wait).
+    const std::pair<std::string, std::string> unanswered[] = {{"?", "?"}, {";?;", ";?;"},
+                                                              {"FB2;", "FB2;"}};
+    for (const auto& [raw, logged] : unanswered) {
+        answer_next_write(raw);
+        EXPECT_EQ(cat.query("FA"), "") << quoted_reply(raw);
+        EXPECT_EQ(hook_calls().back(), (Exchange{"FA;", logged}));
+    }
+    EXPECT_EQ(hook_calls().size(), std::size(cases) + std::size(unanswered));
 }
 
 TEST_F(LinkTest, SilentRadioGivesEmptyReplyThatTheParserRejectsQuoted) {
@@ -265,14 +276,18 @@ TEST_F(LinkTest, GetIdReturnsTheIdentityOrTheReplyUnchanged) {
         std::string id;
     } cases[] = {
         {"ID0761;", "0761"}, {"", ""},         {"ID0761", "ID0761"}, {"?;ID0761;\r\n", "0761"},
-        {"ID;", ""},         {"XX1;", "XX1;"}, {"?;", ""},
+        {"ID;", ""},         {"XX1;", ""},     {"?;", ""},  // another command's line is no identity
     };
     for (const auto& c : cases) {
         answer_next_write(c.raw);
         EXPECT_EQ(cat.get_id(), c.id) << c.raw;
     }
-    for (const auto& write : script->writes_snapshot()) EXPECT_EQ(write, "ID;");
-    for (double s : clock->sleeps()) EXPECT_DOUBLE_EQ(s, YaesuCAT::DEFAULT_DELAY);
+    // Every try of the probe reads at the default delay.
+    const auto writes = script->writes_snapshot();
+    for (const auto& write : writes) EXPECT_EQ(write, "ID;");
+    const auto sleeps = clock->sleeps();
+    EXPECT_EQ(std::count(sleeps.begin(), sleeps.end(), YaesuCAT::DEFAULT_DELAY),
+              static_cast<long>(writes.size()));
 }
 
 TEST_F(LinkTest, HookChangesTakeEffectFromTheNextExchange) {

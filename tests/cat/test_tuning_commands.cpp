@@ -98,10 +98,11 @@ TEST_F(TuningCommandsTest, FrequencyReadsRejectWrongForms) {
     };
     const std::vector<Case> cases = {
         {"", "Unexpected reply for FA: ''"},
-        {"FB007074000;", "Unexpected reply for FA: 'FB007074000;'"},
+        // Another command's line is never this read's answer.
+        {"FB007074000;", "Unexpected reply for FA: ''"},
         {"FA007074000", "Unexpected reply for FA: 'FA007074000'"},
         {"FA;", ""},
-        {"FA007074000;FA007074000;", ""},
+        {"FA0070740x0;", ""},
         {"FA7.074;", ""},
     };
     for (const Case& tc : cases) {
@@ -135,13 +136,17 @@ TEST_F(TuningCommandsTest, ActiveVfoAndSplitReadOnlyTheThirdCharacter) {
         EXPECT_EQ(cat.get_split(), tc.split) << tc.st;
     }
 
-    for (const std::string bad : {"", "VS0", "FA0;", "vs0;"}) {
+    // A start of the command's own reply shows in the message; other lines never reach
+    // the reader.
+    const std::pair<std::string, std::string> bad_replies[] = {
+        {"", ""}, {"VS0", "VS0"}, {"FA0;", ""}, {"vs0;", ""}};
+    for (const auto& [bad, shown] : bad_replies) {
         answers["VS"] = bad;
         answers["ST"] = bad.empty() ? "" : "X" + bad;
         EXPECT_EQ(error_of<UnexpectedReplyError>([&] { cat.get_active_vfo(); }),
-                  "Unexpected VS reply: " + quoted_reply(bad));
+                  "Unexpected VS reply: " + quoted_reply(shown));
         EXPECT_EQ(error_of<UnexpectedReplyError>([&] { cat.get_split(); }),
-                  "Unexpected ST reply: " + quoted_reply(answers["ST"]));
+                  "Unexpected ST reply: ''");
     }
 }
 
@@ -151,18 +156,22 @@ TEST_F(TuningCommandsTest, ModeReadMapsTheFourthCharacter) {
         std::string mode;
     };
     const std::vector<Case> cases = {
-        {"MD02;", "USB"},        {"MD0C;", "DATA-U"},
-        {"MD12;", "USB"},  // the side echo is not compared
-        {"MD0Z;", "Unknown(Z)"}, {"MD0;", "Unknown(;)"},
+        {"MD02;", "USB"},
+        {"MD0C;", "DATA-U"},
+        {"MD0Z;", "Unknown(Z)"},
+        {"MD0;", "Unknown(;)"},
     };
     for (const Case& tc : cases) {
         answers["MD0"] = tc.reply;
         EXPECT_EQ(cat.get_mode(), tc.mode) << tc.reply;
     }
-    for (const std::string bad : {"MD;", "", "MD02", "XD02;"}) {
+    // Lines of other commands ("MD12;" is the other side's mode) are never this read's.
+    const std::pair<std::string, std::string> bad_replies[] = {
+        {"", ""}, {"MD02", "MD02"}, {"MD;", ""}, {"XD02;", ""}, {"MD12;", ""}};
+    for (const auto& [bad, shown] : bad_replies) {
         answers["MD0"] = bad;
         EXPECT_EQ(error_of<UnexpectedReplyError>([&] { cat.get_mode("A"); }),
-                  "Unexpected MD reply: " + quoted_reply(bad));
+                  "Unexpected MD reply: " + quoted_reply(shown));
     }
 }
 
@@ -231,13 +240,13 @@ TEST_F(TuningCommandsTest, SplitWithOffsetNeverGoesBelowTheFloor) {
 TEST_F(TuningCommandsTest, SplitWithOffsetStopsAtTheFirstFailingStep) {
     answers["VS"] = "";
     EXPECT_EQ(error_of([&] { cat.set_split_with_offset(100); }), "Unexpected VS reply: ''");
-    EXPECT_EQ(commands(), Strings{"VS"});
+    EXPECT_EQ(commands(), (Strings{"VS", "VS", "VS"}));  // every try of the read
 
     script->clear();
     answers["VS"] = "VS0;";
     answers["FA"] = "?;";  // the radio refused: query leaves an empty reply
     EXPECT_EQ(error_of([&] { cat.set_split_with_offset(100); }), "Unexpected reply for FA: ''");
-    EXPECT_EQ(commands(), (Strings{"VS", "FA"}));
+    EXPECT_EQ(commands(), (Strings{"VS", "FA", "FA", "FA"}));
 
     // A failed split write leaves the other VFO retuned: steps already done stay done.
     script->clear();

@@ -242,5 +242,37 @@ TEST_F(Levels, AFailedSendIsLoggedWithoutADialog) {
     EXPECT_EQ(readout("micGain"), "60%");
 }
 
+TEST_F(Levels, ALevelTheRadioRefusesIsGreyedUntilItAnswersAgainAndARefusedSetIsLoggedOnce) {
+    // What the radio does with the mic gain in CW: every read and set answered "?;".
+    w.h.radio().add_error_command("MG");
+    w.h.app()._refresh_all();
+    QSlider* mic = slider("micGain");
+    auto* mic_readout = w.h.widget<QLabel>("micGainReadout");
+    EXPECT_FALSE(mic->isEnabled());
+    EXPECT_FALSE(mic_readout->isEnabled());
+    EXPECT_EQ(mic->toolTip().toStdString(), LevelsPanel::NOT_AVAILABLE_TOOLTIP);
+    EXPECT_TRUE(slider("power")->isEnabled());
+    EXPECT_FALSE(w.h.logged_prefix("Error"));  // the snapshot went through
+
+    w.h.radio().clear_error_commands();
+    w.h.app()._refresh_all();
+    EXPECT_TRUE(mic->isEnabled());
+    EXPECT_TRUE(mic_readout->isEnabled());
+    EXPECT_TRUE(mic->toolTip().isEmpty());
+
+    // A power above what the radio's mode allows: the set is refused, said once.
+    w.h.radio().add_error_command("PC1");
+    const std::size_t mark = w.h.log_messages().size();
+    slider("power")->setValue(100);
+    ASSERT_TRUE(w.h.wait_logged("Error: The radio refused PC100; in its present mode."));
+    settle();
+    const auto lines = w.h.messages_since(mark);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(),
+                         "Error: The radio refused PC100; in its present mode."),
+              1);
+    EXPECT_EQ(level_writes(w.h.received()), std::vector<std::string>{"PC100;"});
+    EXPECT_TRUE(w.h.dialogs().shown().empty());
+}
+
 }  // namespace
 }  // namespace tidewell::testing

@@ -47,9 +47,11 @@ TEST_F(TargetTest, ChoosingABandWithVfoBActiveTunesVfoBToTheBandDefaults) {
 
     press_key(find<QComboBox>("targetBand"), Qt::Key_Up);  // 20m -> 30m
 
-    EXPECT_EQ(traffic.first(3), (std::vector<std::string>{"BS04;", "FB010120000;", "MD0C;"}));
-    EXPECT_GE(traffic.gap_after(0), TargetPanel::BAND_SETTLE_S);
-    EXPECT_GE(traffic.gap_after(1), TargetPanel::FREQ_SETTLE_S);
+    // VFO B is read before and after the band select, to see the band recall land.
+    EXPECT_EQ(traffic.first(5), (std::vector<std::string>{"FB;", "BS04;", "FB;", "FB010120000;",
+                                                          "MD0C;"}));
+    EXPECT_GE(traffic.gap_after(1), TargetPanel::BAND_SETTLE_S);
+    EXPECT_GE(traffic.gap_after(3), TargetPanel::FREQ_SETTLE_S);
     EXPECT_EQ(tuning_writes(traffic.commands()).size(), 3u);  // then only the refresh
     EXPECT_EQ(logged_since(mark).front(), "Band changed to 30m: 10.120000 MHz  DATA-U");
     EXPECT_EQ(h.vars().target_band_var.get(), "30m");
@@ -118,7 +120,7 @@ TEST_F(TargetTest, SetActionsSendTheFieldsUnlockAndShowTheRadio) {
              v.target_mode_var.set("DATA-U");
          },
          button("setAll"),
-         {"BS07;", "FA021074000;", "MD0C;"},
+         {"FA;", "BS07;", "FA;", "FA021074000;", "MD0C;"},
          "Applied target band/frequency/mode",
          "15m",
          "21.074000",
@@ -131,7 +133,7 @@ TEST_F(TargetTest, SetActionsSendTheFieldsUnlockAndShowTheRadio) {
              v.target_mode_var.set("CW-U");
          },
          [](AppHarness& harness) { harness.app()._set_target_all(); },
-         {"BS06;", "FA018100000;", "MD03;"},
+         {"FA;", "BS06;", "FA;", "FA018100000;", "MD03;"},
          "Applied target band/frequency/mode",
          "17m",
          "18.100000",
@@ -149,8 +151,8 @@ TEST_F(TargetTest, SetActionsSendTheFieldsUnlockAndShowTheRadio) {
         EXPECT_EQ(tuning_writes(traffic.commands()), tuning_writes(c.sent));
         EXPECT_EQ(traffic.first(c.sent.size()), c.sent);
         EXPECT_GT(traffic.commands().size(), c.sent.size() + 10);  // the refresh
-        if (c.sent.size() == 3 && starts_with(c.sent[0], "BS")) {
-            EXPECT_GE(traffic.gap_after(0), TargetPanel::BAND_SETTLE_S);
+        if (c.sent.size() > 1 && starts_with(c.sent[1], "BS")) {
+            EXPECT_GE(traffic.gap_after(1), TargetPanel::BAND_SETTLE_S);
         }
         EXPECT_EQ(logged_since(mark), std::vector<std::string>{c.log});
         EXPECT_FALSE(h.vars().target_locked);

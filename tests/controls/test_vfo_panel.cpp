@@ -84,7 +84,8 @@ TEST_F(VfoControlTest, FailedFrequencyReadSelectsNothingAndShowsTheError) {
 
     click("selectVfoB");
 
-    EXPECT_EQ(traffic.commands(), std::vector<std::string>{"FB;"});  // no select, no refresh
+    // Every try of the read, then no select and no refresh.
+    EXPECT_EQ(traffic.commands(), (std::vector<std::string>{"FB;", "FB;", "FB;"}));
     const auto lines = logged_since(mark);
     ASSERT_EQ(lines.size(), 1u);
     const std::string prefix = "Error selecting VFO B: ";

@@ -161,13 +161,16 @@ TEST(UsbAfLevel, SetSendsThreeDigitsAndReadsTheRadioBack) {
 // Replies are shown in their quoted form, as everywhere else: escapes for stray bytes,
 // double quotes around a reply that holds a single quote.
 TEST(UsbAfLevel, OddRepliesAreLoggedInTheQuotedForm) {
+    // A stray byte after the item's own line is only shown; a reply that is not the
+    // item's line is shown and not read.
     const struct {
         const char* before;
         const char* after;
         const char* shown;
+        bool read;
     } cases[] = {
-        {"", "\x01", "'EX010307050;\\x01'"},
-        {"'", "", "\"'EX010307050;\""},
+        {"", "\x01", "'EX010307050;\\x01'", true},
+        {"'", "", "\"'EX010307050;\"", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -178,10 +181,12 @@ TEST(UsbAfLevel, OddRepliesAreLoggedInTheQuotedForm) {
         h.click("usbAfReadBtn");
         h.radio().set_stray("", "");
         EXPECT_TRUE(h.logged(std::string("USB AF level raw reply: ") + c.shown));
-        EXPECT_TRUE(h.logged(std::string("Unexpected reply to EX010307: ") + c.shown +
-                             " \u2014 the EX menu code may differ on your firmware version. "
-                             "Try adjusting the radio MENU manually: look for 'USB AF OUT "
-                             "LEVEL'."));
+        EXPECT_EQ(h.logged("Radio USB AF Output Level: 50"), c.read);
+        EXPECT_EQ(h.logged(std::string("Unexpected reply to EX010307: ") + c.shown +
+                           " \u2014 the EX menu code may differ on your firmware version. "
+                           "Try adjusting the radio MENU manually: look for 'USB AF OUT "
+                           "LEVEL'."),
+                  !c.read);
     }
 }
 

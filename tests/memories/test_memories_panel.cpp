@@ -213,7 +213,9 @@ TEST_F(MemoriesConnected, RecallSendsBandFrequencyAndModeThroughSetAll) {
     traffic.clear();
     const std::size_t mark = log_mark();
     click("memoryRecallBtn");
-    EXPECT_EQ(traffic.first(3), (std::vector<std::string>{"BS07;", "FA021074000;", "MD0C;"}));
+    // The VFO is read before and after the band select, to see the band recall land.
+    EXPECT_EQ(traffic.first(5),
+              (std::vector<std::string>{"FA;", "BS07;", "FA;", "FA021074000;", "MD0C;"}));
     const auto lines = logged_since(mark);
     const auto at = [&](const std::string& m) {
         return std::find(lines.begin(), lines.end(), m) - lines.begin();

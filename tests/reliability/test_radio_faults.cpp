@@ -18,10 +18,9 @@ const std::string CONNECTED_LINE = "Connected to /dev/ttySIM0 at 38400 baud";
 const std::string LOST_LINE = "Connection lost — will retry in 5 seconds…";
 const std::string READOUT_LINE = "Initial connect readout loaded from radio.";
 
-// How the loss line must read: exactly one text, any of a set, or (for replies cut at
-// random points) any rejection of a reply by the snapshot's parsers.
+// How the loss line must read: exactly one text, or any of a set.
 struct Expected {
-    enum Kind { NoLoss, Exact, OneOf, AnyRejection } kind = NoLoss;
+    enum Kind { NoLoss, Exact, OneOf } kind = NoLoss;
     std::string text;
     std::set<std::string> texts;
 
@@ -31,10 +30,6 @@ struct Expected {
                 return error == text;
             case OneOf:
                 return texts.count(error) != 0;
-            case AnyRejection:
-                return error.starts_with("Unexpected ") ||
-                       error.starts_with("No whole number in reply for ") ||
-                       error.starts_with("Number out of range in reply for ");
             case NoLoss:
                 break;
         }
@@ -50,9 +45,6 @@ Expected loss(std::string text) {
 }
 Expected loss_one_of(std::set<std::string> texts) {
     return {Expected::OneOf, {}, std::move(texts)};
-}
-Expected loss_any_rejection() {
-    return {Expected::AnyRejection, {}, {}};
 }
 
 struct FaultCase {
@@ -79,11 +71,6 @@ const FaultCase CASES[] = {
      [](AppHarness& h) { h.radio().set_silent(false); }, loss("Unexpected reply for FB: ''")},
     {"answers_question_mark", "PA0;", [](AppHarness& h) { h.radio().set_error_all(true); },
      [](AppHarness& h) { h.radio().set_error_all(false); }, loss("Unexpected VS reply: ''")},
-    {"split_replies", "PA0;", [](AppHarness& h) { h.radio().set_split_ms(150); },
-     [](AppHarness& h) { h.radio().set_split_ms(0); }, loss_any_rejection()},
-    {"doubled_replies", "PA0;", [](AppHarness& h) { h.radio().set_doubled(true); },
-     [](AppHarness& h) { h.radio().set_doubled(false); },
-     loss("No whole number in reply for FA: 'FA007200000;FA007200000;'")},
     {"writes_refused", "PA0;", [](AppHarness& h) { h.radio().refuse_writes(1'000'000); },
      [](AppHarness& h) { h.radio().refuse_writes(0); }, loss("write failed: Permission denied")},
     {"switched_off_by_operator",
@@ -111,6 +98,11 @@ const FaultCase CASES[] = {
      [](AppHarness& h) { h.radio().set_stray("", ""); }, no_loss()},
     {"one_write_refused", "PA0;", [](AppHarness& h) { h.radio().refuse_writes(1); },
      [](AppHarness& h) { h.radio().refuse_writes(0); }, no_loss()},
+    // The rest of a split reply is awaited; of a doubled one, one copy is read.
+    {"split_replies", "PA0;", [](AppHarness& h) { h.radio().set_split_ms(150); },
+     [](AppHarness& h) { h.radio().set_split_ms(0); }, no_loss()},
+    {"doubled_replies", "PA0;", [](AppHarness& h) { h.radio().set_doubled(true); },
+     [](AppHarness& h) { h.radio().set_doubled(false); }, no_loss()},
 };
 
 std::string power_look(AppHarness& h) {

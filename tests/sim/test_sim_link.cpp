@@ -143,27 +143,31 @@ TEST_F(SimLink, RefusalsLookLikeNoAnswer) {
     }
 }
 
-TEST_F(SimLink, SilenceSplitAndDoubleSpoilTheReply) {
+TEST_F(SimLink, SplitDoubledAndLateRepliesAreReadWholeWhileSilenceStaysSilent) {
     radio->set_silent(true);
     EXPECT_EQ(cat.get_id(), "");
+    EXPECT_THROW(cat.get_vfo_a(), UnexpectedReplyError);
     radio->set_silent(false);
 
+    // The rest of a split reply comes with the next read, which the link waits for.
     radio->set_split_ms(150);
-    EXPECT_EQ(cat.get_id(), "ID0");  // the rest comes after the link has read
+    EXPECT_EQ(cat.get_id(), "0761");
+    EXPECT_EQ(cat.get_vfo_a(), 7'200'000);
     radio->set_split_ms(0);
-    clock->advance(1.0);
-    EXPECT_EQ(cat.get_id(), "0761");  // and is discarded before the next exchange
 
     radio->set_doubled(true);
-    EXPECT_THROW(cat.get_vfo_a(), NumberFormatError);
-}
+    EXPECT_EQ(cat.get_vfo_a(), 7'200'000);
+    radio->set_doubled(false);
 
-TEST_F(SimLink, LateAnswersMissTheirExchange) {
-    radio->set_late_ms(300);
-    EXPECT_EQ(cat.get_id(), "");
-    radio->set_late_ms(0);
-    clock->advance(1.0);
-    EXPECT_EQ(cat.get_id(), "0761");
+    // Within the read time-out a late reply is the exchange's own; later still, the next
+    // try of the read meets it.
+    for (const int late_ms : {300, 600}) {
+        radio->set_late_ms(late_ms);
+        EXPECT_EQ(cat.get_vfo_b(), 14'230'000) << late_ms;
+        clock->advance(2.0);
+    }
+    radio->set_late_ms(2000);
+    EXPECT_THROW(cat.get_vfo_b(), UnexpectedReplyError);
 }
 
 TEST_F(SimLink, RefusedWriteIsRecoveredOnce) {

@@ -126,13 +126,15 @@ void DspAudioPanel::_dsp_copy_recording() {
 void DspAudioPanel::_usb_af_read() {
     if (!_ctx._require_connection()) return;
     try {
-        const std::string reply = _ctx.cat().query("EX010307");
+        // The menu item is the least certain command of all, so the log shows everything
+        // that came back, while only the item's own line is read.
+        const YaesuCAT::Reply reply = _ctx.cat().exchange("EX010307");
         // The quoted form, like every reply in a message: stray control bytes show as
         // escapes instead of reaching the log raw.
-        _ctx._log("USB AF level raw reply: " + quoted_reply(reply), "DSP");
-        const std::optional<int> level = parse_usb_af_reply(reply);
+        _ctx._log("USB AF level raw reply: " + quoted_reply(reply.arrived), "DSP");
+        const std::optional<int> level = parse_usb_af_reply(reply.text);
         if (!level) {
-            _ctx._log("Unexpected reply to EX010307: " + quoted_reply(reply) +
+            _ctx._log("Unexpected reply to EX010307: " + quoted_reply(reply.arrived) +
                           " — the EX menu code may differ on your firmware version. Try "
                           "adjusting the radio MENU manually: look for 'USB AF OUT LEVEL'.",
                       "DSP");
