@@ -1,5 +1,6 @@
 #include "catcheck/catcheck.h"
 
+#include <cstdio>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -101,8 +102,10 @@ class Run {
         // as the operator left it: that is how Tidewell meets the radio.
         if (_options.poll_seconds > 0) {
             _s.heading("7. Polling like Tidewell");
-            _s.progress("7/8 polling like Tidewell for " + seconds_text(_options.poll_seconds) +
-                        "…");
+            char seconds[32];
+            std::snprintf(seconds, sizeof seconds, "%g s", _options.poll_seconds);
+            _s.progress(std::string("question 7: polling like Tidewell for ") + seconds +
+                        " (leave the radio alone)…");
             const PollRun poll = run_poll(_s, _options.poll_seconds);
             for (const auto& [sent, raw] : poll.first_cycle) {
                 _s.note("first cycle: " + sent + " → " + quoted_raw(raw));
@@ -135,7 +138,7 @@ class Run {
     template <typename Ask>
     void step(int number, std::string_view what, Ask ask) {
         _s.link().check_stop();
-        _s.progress(std::to_string(number) + "/8 " + std::string(what) + "…");
+        _s.progress("question " + std::to_string(number) + ": " + std::string(what) + "…");
         answer(ask());
     }
 

@@ -142,7 +142,7 @@ TEST_F(CatcheckEndToEnd, InterruptPutsTheRadioBack) {
     const std::string before = status();
 
     Catcheck tool(folder, {pty, "--poll-seconds", "0", "--report", "interrupted.txt"});
-    ASSERT_TRUE(tool.wait_for_stderr("2/8 MD0 and MD1")) << tool.stderr_text();
+    ASSERT_TRUE(tool.wait_for_stderr("question 2: MD0 and MD1")) << tool.stderr_text();
     tool.signal(SIGINT);
     EXPECT_EQ(tool.wait(), 1) << tool.stderr_text();
 
