@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 #include <vector>
 
@@ -37,6 +38,16 @@ std::string printable(std::string_view bytes) {
         }
     }
     return out;
+}
+
+// The radio is told the time as steady-clock seconds.
+double seconds(std::chrono::steady_clock::time_point at) {
+    return std::chrono::duration<double>(at.time_since_epoch()).count();
+}
+
+std::chrono::steady_clock::duration span(double seconds) {
+    return std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+        std::chrono::duration<double>(seconds));
 }
 
 void say(std::string text) {
@@ -139,12 +150,8 @@ void PtyServer::_serve_input() {
         const auto now = std::chrono::steady_clock::now();
         std::vector<Exchange> served;
         auto emissions = _radio->handle(std::string_view(buf, static_cast<std::size_t>(n)),
-                                        _options.verbose ? &served : nullptr);
-        for (auto& emission : emissions) {
-            const auto due = now + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                       std::chrono::duration<double>(emission.delay));
-            _scheduled.emplace(due, std::move(emission.bytes));
-        }
+                                        _options.verbose ? &served : nullptr, seconds(now));
+        _schedule(now, std::move(emissions));
         for (const auto& exchange : served) {
             say(printable(exchange.command) + " -> " +
                 (exchange.reply.empty() ? "(nothing)" : printable(exchange.reply)));
@@ -152,7 +159,15 @@ void PtyServer::_serve_input() {
     }
 }
 
+void PtyServer::_schedule(TimePoint now, std::vector<Emission> emissions) {
+    for (auto& emission : emissions) {
+        _scheduled.emplace(now + span(emission.delay), std::move(emission.bytes));
+    }
+}
+
 void PtyServer::_flush_due(TimePoint now) {
+    // What the radio sends by itself goes out at its moment, without any client input.
+    _schedule(now, _radio->take_due(seconds(now)));
     const auto due_end = _scheduled.upper_bound(now);
     for (auto it = _scheduled.begin(); it != due_end; ++it) _unsent += it->second;
     _scheduled.erase(_scheduled.begin(), due_end);
@@ -191,6 +206,10 @@ void PtyServer::_control_input(int fd, bool& open) {
 }
 
 void PtyServer::_control_line(const std::string& line) {
+    // Brings the radio's time up to now first, so what the line makes it do (a turn of the
+    // dial reported by auto information) is timed from now.
+    const auto now = std::chrono::steady_clock::now();
+    _schedule(now, _radio->take_due(seconds(now)));
     const ControlResult result = apply_control_line(*_radio, line);
     try {
         if (result.action == ControlResult::Action::HangUp) hang_up();
@@ -227,8 +246,14 @@ void PtyServer::_remove_link() {
 }
 
 int PtyServer::_poll_timeout_ms(TimePoint now) const {
-    if (_scheduled.empty()) return -1;
-    const auto wait = _scheduled.begin()->first - now;
+    std::optional<TimePoint> next;
+    if (!_scheduled.empty()) next = _scheduled.begin()->first;
+    if (const auto radio_next = _radio->next_due()) {
+        const TimePoint at = TimePoint(span(*radio_next));
+        if (!next || at < *next) next = at;
+    }
+    if (!next) return -1;
+    const auto wait = *next - now;
     if (wait <= TimePoint::duration::zero()) return 0;
     // Rounded up, so the reply is due when poll returns.
     return static_cast<int>(std::chrono::ceil<std::chrono::milliseconds>(wait).count());

@@ -1,6 +1,8 @@
 // Serves a SimRadio on a pseudo-terminal, so a real serial client (Tidewell's termios
 // link, or a terminal program) can talk to it. A hang-up closes the pseudo-terminal as an
-// unplugged USB adapter would vanish; a return opens a fresh one.
+// unplugged USB adapter would vanish; a return opens a fresh one. What the radio does by
+// itself (a band recall landing, auto-information lines) happens at its moment, with or
+// without input from the client.
 #pragma once
 
 #include <chrono>
@@ -8,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "sim/sim_radio.h"
 
@@ -46,6 +49,7 @@ class PtyServer {
     using TimePoint = std::chrono::steady_clock::time_point;
 
     void _serve_input();
+    void _schedule(TimePoint now, std::vector<Emission> emissions);
     void _flush_due(TimePoint now);
     void _control_input(int fd, bool& open);
     void _control_line(const std::string& line);

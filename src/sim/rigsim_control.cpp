@@ -30,6 +30,25 @@ const std::string_view CONTROL_HELP =
     "  ptt on|off               key it by the microphone (TX reads 2, MX stays 0)\n"
     "  jitter on|off            noise and fading on the S-meter and meters\n"
     "  seed N                   restart the jitter from seed N\n"
+    "The real radio's habits (all off at start unless options set them):\n"
+    "  realistic on|off         every habit below on (2 % refused reads, 2 % late\n"
+    "                           replies) and auto information on / all off again\n"
+    "  habit mic on|off         MG refused (\"?;\") while the VFO is in CW or RTTY\n"
+    "  habit amlimit on|off     PC above 25 W refused while the VFO is in AM\n"
+    "  habit meter on|off       FTDX-10 meter selection: MS{m}0 (SWR is MS30), MS0{n}\n"
+    "                           refused, MS; reads MS{m}0\n"
+    "  habit bandrecall on|off  BS recalls the band 0.5 s later, overwriting a\n"
+    "                           frequency or mode sent meanwhile\n"
+    "  habit seed N             restart the habits' random choices from seed N\n"
+    "  refuse PCT               answer \"?;\" to PCT % of reads, at random (0 = never)\n"
+    "  laterate PCT             send PCT % of replies 300 ms late, at random\n"
+    "  ai on|off                auto information, as AI1;/AI0; set it: frequency and\n"
+    "                           mode changes reported by unsolicited FA/FB/MD lines\n"
+    "The operator at the radio:\n"
+    "  dial HZ                  turn the main dial by HZ (signed: \"dial +100\",\n"
+    "                           \"dial -2500\")\n"
+    "  mode NAME                press a mode key: LSB, USB, CW-U, FM, AM, RTTY-L, CW-L,\n"
+    "                           DATA-L, RTTY-U, DATA-FM, FM-N, DATA-U, AM-N, PSK, DATA-FM-N\n"
     "  status                   print the radio's state\n"
     "  help                     print this list\n"
     "Refusing a write with permission denied exists only for the in-process port:\n"
@@ -95,7 +114,102 @@ ControlResult refused(std::string message) {
 
 constexpr long long MAX_MS = 60'000;
 
+// "+100", "-2500" or "100", at most the radio's whole coverage either way.
+std::optional<std::int64_t> signed_hz(std::string_view text) {
+    bool negative = false;
+    if (!text.empty() && (text.front() == '+' || text.front() == '-')) {
+        negative = text.front() == '-';
+        text.remove_prefix(1);
+    }
+    if (text.empty() || text.front() == '+' || text.front() == '-') return std::nullopt;
+    const auto hz = number(text, 0, SimRadio::MAX_HZ);
+    if (!hz) return std::nullopt;
+    return negative ? -*hz : *hz;
+}
+
+std::string percent_text(double percent) {
+    std::ostringstream out;
+    out << percent;
+    return out.str();
+}
+
+// The habit lines: "habit NAME on|off", "habit seed N", "refuse PCT", "laterate PCT",
+// "realistic on|off", "ai on|off". Nothing when the line is none of them.
+std::optional<ControlResult> habit_line(SimRadio& radio, const std::vector<std::string>& w,
+                                        const std::string& bad) {
+    const std::string verb = lower(w[0]);
+    Habits habits = radio.habits();
+    const auto switched = [](const std::string& word) -> std::optional<bool> {
+        const std::string value = lower(word);
+        if (value == "on") return true;
+        if (value == "off") return false;
+        return std::nullopt;
+    };
+    if (verb == "realistic" && w.size() == 2) {
+        const auto on = switched(w[1]);
+        if (!on) return refused(bad);
+        // The seed stays, so a chosen seed survives switching the habits over.
+        Habits next = *on ? Habits::realistic() : Habits{};
+        next.seed = habits.seed;
+        radio.set_habits(next);
+        radio.set_auto_information(*on);
+        return done(*on ? "every habit of the real radio on, auto information on"
+                        : "no habits, auto information off");
+    }
+    if (verb == "ai" && w.size() == 2) {
+        const auto on = switched(w[1]);
+        if (!on) return refused(bad);
+        radio.set_auto_information(*on);
+        return done(*on ? "auto information on" : "auto information off");
+    }
+    if ((verb == "refuse" || verb == "laterate") && w.size() == 2) {
+        const auto percent = parse_percent(w[1]);
+        if (!percent) return refused(bad);
+        (verb == "refuse" ? habits.refuse_read_percent : habits.late_reply_percent) = *percent;
+        radio.set_habits(habits);
+        return done(verb == "refuse" ? "refusing " + percent_text(*percent) + " % of reads"
+                                     : percent_text(*percent) + " % of replies late");
+    }
+    if (verb != "habit" || w.size() != 3) return std::nullopt;
+    const std::string name = lower(w[1]);
+    if (name == "seed") {
+        const auto seed = parse_whole_number(w[2]);
+        if (!seed) return refused(bad);
+        habits.seed = *seed;
+        radio.set_habits(habits);
+        return done("habit seed " + w[2]);
+    }
+    const auto on = switched(w[2]);
+    bool* habit = name == "mic"          ? &habits.mic_refused_in_cw_rtty
+                  : name == "amlimit"    ? &habits.am_power_limit
+                  : name == "meter"      ? &habits.ftdx10_meter_select
+                  : name == "bandrecall" ? &habits.slow_band_recall
+                                         : nullptr;
+    if (!on || !habit) return refused(bad);
+    *habit = *on;
+    radio.set_habits(habits);
+    return done("habit " + name + (*on ? " on" : " off"));
+}
+
 }  // namespace
+
+std::optional<double> parse_percent(std::string_view text) {
+    double value = 0.0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    // Written so that a NaN fails too.
+    if (ec != std::errc() || end != text.data() + text.size() ||
+        !(value >= 0.0 && value <= 100.0)) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+std::optional<std::uint64_t> parse_whole_number(std::string_view text) {
+    std::uint64_t value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || ec != std::errc() || end != text.data() + text.size()) return std::nullopt;
+    return value;
+}
 
 ControlResult apply_control_line(SimRadio& radio, std::string_view line) {
     const auto w = words(line);
@@ -205,6 +319,21 @@ ControlResult apply_control_line(SimRadio& radio, std::string_view line) {
         radio.reseed(static_cast<std::uint64_t>(*n));
         return done("seed " + w[1]);
     }
+    if (auto result = habit_line(radio, w, bad)) return *result;
+    if (verb == "dial" && w.size() == 2) {
+        const auto hz = signed_hz(w[1]);
+        if (!hz) return refused(bad);
+        radio.turn_dial(*hz);
+        const SimState s = radio.state();
+        return done(std::string("dial turned, VFO ") + (s.active == VFO_A ? "A " : "B ") +
+                    hz_to_mhz_string(s.hz[s.active]));
+    }
+    if (verb == "mode" && w.size() == 2) {
+        const auto code = mode_to_code(upper(w[1]));
+        if (!code) return refused(bad);
+        radio.set_mode_at_radio(*code);
+        return done("mode " + upper(w[1]));
+    }
     if ((verb == "status" || verb == "help") && w.size() == 1) {
         ControlResult result = done(verb == "status" ? describe(radio) : std::string(CONTROL_HELP));
         result.report = true;
@@ -236,6 +365,21 @@ std::string describe(SimRadio& radio) {
     if (f.late_ms > 0) out << " late-" << f.late_ms << "ms";
     if (f.rm6_zero) out << " rm6zero";
     if (static_cast<std::size_t>(out.tellp()) == before) out << " none";
+
+    const Habits h = radio.habits();
+    out << "; habits:";
+    if (h == Habits{.seed = h.seed}) {
+        out << " none";
+    } else {
+        if (h.mic_refused_in_cw_rtty) out << " mic";
+        if (h.am_power_limit) out << " amlimit";
+        if (h.ftdx10_meter_select) out << " meter";
+        if (h.slow_band_recall) out << " bandrecall";
+        if (h.refuse_read_percent > 0) out << " refuse-" << h.refuse_read_percent << "%";
+        if (h.late_reply_percent > 0) out << " late-" << h.late_reply_percent << "%";
+        out << " seed-" << h.seed;
+    }
+    out << "; AI " << (s.auto_information ? "on" : "off");
     return out.str();
 }
 

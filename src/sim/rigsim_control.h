@@ -2,6 +2,8 @@
 // switches faults and works the radio's own controls while a client is connected.
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -27,7 +29,13 @@ extern const std::string_view CONTROL_HELP;
 // nothing; keywords are case-insensitive.
 ControlResult apply_control_line(SimRadio& radio, std::string_view line);
 
-// A one-line summary of the radio and its faults, for "status".
+// A one-line summary of the radio, its faults, habits and auto information, for "status".
 std::string describe(SimRadio& radio);
+
+// The values the habit lines and options take, shared so both refuse the same text: a
+// percent is a real number from 0 to 100 ("2", "0.5"), a seed a whole number that fits
+// 64 bits, without sign or blanks.
+std::optional<double> parse_percent(std::string_view text);
+std::optional<std::uint64_t> parse_whole_number(std::string_view text);
 
 }  // namespace tidewell

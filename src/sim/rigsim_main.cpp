@@ -13,6 +13,18 @@
 //   --verbose      a stderr line per CAT command served, and per control command
 //   --quiet        no start-up line on stderr
 //   --help         this text and the control commands
+// The real radio's habits, all off unless chosen (see sim_habits.h):
+//   --realistic            every habit, 2 % refused reads, 2 % late replies, and auto
+//                          information on, as another program may have left the radio
+//   --mic-refusal          MG refused while the active VFO is in CW or RTTY
+//   --am-power-limit       PC above 25 W refused while the active VFO is in AM
+//   --ftdx10-meter-select  MS{m}0 selects the meter, MS0{n} is refused
+//   --slow-band-recall     BS lands 0.5 s later, overwriting what was sent meanwhile
+//   --refuse-reads PCT     PCT % of reads answered "?;", at random
+//   --late-replies PCT     PCT % of replies 300 ms late, at random
+//   --habit-seed N         seed of those random choices and of where auto-information
+//                          lines land (default 1)
+//   --auto-info            auto information on at start (AI1)
 //
 // Control channel: stdin, one command per line; its end only means no more commands.
 //   silent on|off          swallow every command: no reply, no effect
@@ -29,6 +41,13 @@
 //   power off|on           switch the radio off (it answers nothing) or on
 //   mox on|off, ptt on|off key the transmitter by CAT (TX1) or by microphone (TX2)
 //   jitter on|off, seed N  the randomness of the readings
+//   realistic on|off       every habit and auto information on / all off
+//   habit mic|amlimit|meter|bandrecall on|off   one habit on or off
+//   habit seed N           restart the habits' random choices from seed N
+//   refuse PCT, laterate PCT   the shares of refused reads and of late replies
+//   ai on|off              auto information, as AI1;/AI0; would set it
+//   dial HZ                the operator turns the main dial by HZ ("dial +100", "dial -2500")
+//   mode NAME              the operator presses a mode key (LSB, USB, CW-U, AM, ...)
 //   status, help           print the state / the command list on stderr
 // A refused write (permission denied) cannot be produced through a pseudo-terminal; the
 // in-process port offers it.
@@ -42,9 +61,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "sim/pty_server.h"
 #include "sim/rigsim_control.h"
+#include "sim/rigsim_options.h"
 #include "sim/sim_radio.h"
 
 namespace {
@@ -56,63 +77,20 @@ void on_stop_signal(int) {
     [[maybe_unused]] const auto ignored = ::write(g_stop_write, &byte, 1);
 }
 
-constexpr std::string_view USAGE =
-    "Usage: tidewell-rigsim [--link PATH] [--seed N] [--no-jitter] [--verbose] [--quiet]\n"
-    "\n"
-    "Serves a simulated Yaesu FTDX-10 on a pseudo-terminal. The first line on stdout is\n"
-    "the slave path to open; after \"return\" the new path follows on its own line.\n"
-    "SIGINT or SIGTERM ends it (exit status 0).\n"
-    "\n"
-    "  --link PATH   keep PATH as a symlink to the current slave (removed while unplugged)\n"
-    "  --seed N      seed of the S-meter and meter jitter (default 1)\n"
-    "  --no-jitter   exact readings\n"
-    "  --verbose     a stderr line per CAT command served and per control command\n"
-    "  --quiet       no start-up line on stderr\n"
-    "\n";
-
-struct Options {
-    tidewell::PtyOptions pty;
-    unsigned long long seed = 1;
-    bool jitter = true;
-};
-
-// Returns -1 to go on, or the exit status.
-int parse(int argc, char** argv, Options& options) {
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
-        const bool has_value = i + 1 < argc;
-        if (arg == "--help" || arg == "-h") {
-            std::fputs(USAGE.data(), stdout);
-            std::fputs(tidewell::CONTROL_HELP.data(), stdout);
-            return 0;
-        } else if (arg == "--link" && has_value) {
-            options.pty.link_path = argv[++i];
-        } else if (arg == "--seed" && has_value) {
-            char* end = nullptr;
-            options.seed = std::strtoull(argv[++i], &end, 10);
-            if (end == argv[i] || *end != '\0') {
-                std::fprintf(stderr, "tidewell-rigsim: --seed takes a whole number\n");
-                return 2;
-            }
-        } else if (arg == "--no-jitter") {
-            options.jitter = false;
-        } else if (arg == "--verbose") {
-            options.pty.verbose = true;
-        } else if (arg == "--quiet") {
-            options.pty.quiet = true;
-        } else {
-            std::fprintf(stderr, "tidewell-rigsim: unknown option %s\n\n%s", argv[i], USAGE.data());
-            return 2;
-        }
-    }
-    return -1;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
-    Options options;
-    if (const int status = parse(argc, argv, options); status >= 0) return status;
+    tidewell::RigsimOptions options;
+    const tidewell::OptionsOutcome outcome =
+        tidewell::read_rigsim_options(std::vector<std::string>(argv + 1, argv + argc), options);
+    if (!outcome.serve) {
+        std::fputs(outcome.text.c_str(), outcome.status == 0 ? stdout : stderr);
+        return outcome.status;
+    }
+    tidewell::PtyOptions pty;
+    pty.link_path = options.link_path;
+    pty.verbose = options.verbose;
+    pty.quiet = options.quiet;
 
     int stop_pipe[2];
     if (::pipe2(stop_pipe, O_CLOEXEC | O_NONBLOCK) != 0) {
@@ -132,20 +110,21 @@ int main(int argc, char** argv) {
 
     auto radio = std::make_shared<tidewell::SimRadio>(options.seed);
     radio->set_jitter(options.jitter);
-    options.pty.announce = [](const std::string& path) {
+    radio->set_habits(options.habits);
+    radio->set_auto_information(options.auto_information);
+    pty.announce = [](const std::string& path) {
         std::printf("%s\n", path.c_str());
         std::fflush(stdout);
     };
 
     try {
-        tidewell::PtyServer server(radio, options.pty);
+        tidewell::PtyServer server(radio, pty);
         const std::string path = server.open();
         std::printf("%s\n", path.c_str());
         std::fflush(stdout);
-        if (!options.pty.quiet) {
+        if (!options.quiet) {
             std::fprintf(stderr, "tidewell-rigsim: serving the radio on %s%s%s\n", path.c_str(),
-                         options.pty.link_path.empty() ? "" : " via ",
-                         options.pty.link_path.c_str());
+                         options.link_path.empty() ? "" : " via ", options.link_path.c_str());
         }
         server.run(STDIN_FILENO, stop_pipe[0]);
     } catch (const std::exception& e) {

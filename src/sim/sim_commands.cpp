@@ -86,6 +86,7 @@ std::string SimRadio::_execute(std::string_view command) {
     if (command[0] < 'A' || command[1] < 'A') return std::string(REFUSED);
     const std::string_view name = command.substr(0, 2);
     const std::string_view params = command.substr(2);
+    if (std::string refusal = _habit_refusal(name, params); !refusal.empty()) return refusal;
 
     bool handled = false;
     std::string reply = _execute_tuning(name, params, handled);
@@ -149,24 +150,7 @@ std::string SimRadio::_execute_tuning(std::string_view name, std::string_view pa
         }
         return "";
     }
-    if (name == "BS") {
-        for (const auto& band : BANDS) {
-            if (band.cat_code != params) continue;
-            const auto& memory = s.band_memory[s.active];
-            const auto found = memory.find(band.name);
-            if (found != memory.end()) {
-                s.hz[s.active] = found->second.hz;
-                s.mode[s.active] = found->second.mode;
-            } else {
-                const BandDefault* fallback = find_band_default(band.name);
-                s.hz[s.active] = fallback->hz;
-                s.mode[s.active] = *mode_to_code(fallback->mode);
-            }
-            _remember_band(s.active);
-            return "";
-        }
-        return "?;";
-    }
+    if (name == "BS") return _band_select(params);
     if (name == "RT") return switch_command("RT", "", params, s.clarifier);
     handled = false;
     return "";
@@ -197,6 +181,7 @@ std::string SimRadio::_execute_levels(std::string_view name, std::string_view pa
                              [&](int v) { s.usb_af_level = v; });
     }
     if (name == "FN") return switch_command("FN", "", params, s.fine_tune);
+    if (name == "AI") return switch_command("AI", "", params, s.auto_information);
     if (name == "NB") return switch_command("NB", "0", params, s.nb);
     if (name == "NR") return switch_command("NR", "0", params, s.nr);
     if (name == "CO") {
@@ -249,15 +234,10 @@ std::string SimRadio::_execute_meters(std::string_view name, std::string_view pa
         if (!params.empty()) return "?;";
         return s.mox ? "TX1;" : s.ptt ? "TX2;" : "TX0;";
     }
-    if (name == "MS") {
-        if (params.empty()) return "MS0" + std::to_string(s.meter_select) + ";";
-        if (params.size() != 2 || params[0] != '0' || params[1] < '0' || params[1] > '3') {
-            return "?;";
-        }
-        s.meter_select = params[1] - '0';
-        return "";
-    }
+    if (name == "MS") return _meter_select(params);
     if (name == "RM") {
+        // The ID and VDD meters have no "RM" reading the bare read could give.
+        if (params.empty() && s.meter_select > 3) return "?;";
         int code = s.meter_select + 3;
         if (!params.empty()) {
             if (params.size() != 1 || params[0] < '3' || params[0] > '6') return "?;";
@@ -268,6 +248,76 @@ std::string SimRadio::_execute_meters(std::string_view name, std::string_view pa
         return "RM" + std::to_string(code) + digits3(raw) + "000;";
     }
     handled = false;
+    return "";
+}
+
+std::string SimRadio::_habit_refusal(std::string_view name, std::string_view params) const {
+    const char mode = _state.mode[_state.active];
+    if (name == "MG" && _habits.mic_refused_in_cw_rtty) {
+        // CW-U, CW-L, RTTY-L, RTTY-U: keyed without a microphone.
+        if (mode == '3' || mode == '7' || mode == '6' || mode == '9') return std::string(REFUSED);
+    }
+    if (name == "PC" && _habits.am_power_limit && (mode == '5' || mode == 'D')) {
+        const auto watts = level(params, 0, 999);
+        if (watts && *watts > Habits::AM_POWER_LIMIT_W) return std::string(REFUSED);
+    }
+    return "";
+}
+
+std::string SimRadio::_band_select(std::string_view params) {
+    SimState& s = _state;
+    for (const auto& band : BANDS) {
+        if (band.cat_code != params) continue;
+        // Where the active VFO last was on the band, else the band's default; taken now,
+        // so a frequency sent before a slow recall lands does not become its target.
+        BandMemo target{};
+        const auto& memory = s.band_memory[s.active];
+        const auto found = memory.find(band.name);
+        if (found != memory.end()) {
+            target = found->second;
+        } else {
+            const BandDefault* fallback = find_band_default(band.name);
+            target = {fallback->hz, *mode_to_code(fallback->mode)};
+        }
+        if (_habits.slow_band_recall) {
+            // A later band change replaces one still on its way.
+            _recall = Recall{_now + Habits::BAND_RECALL_S, s.active, target};
+            return "";
+        }
+        s.hz[s.active] = target.hz;
+        s.mode[s.active] = target.mode;
+        _remember_band(s.active);
+        return "";
+    }
+    return std::string(REFUSED);
+}
+
+std::string SimRadio::_meter_select(std::string_view params) {
+    SimState& s = _state;
+    const bool ftdx10 = _habits.ftdx10_meter_select;
+    if (params.empty()) {
+        const std::string meter = std::to_string(s.meter_select);
+        return ftdx10 ? "MS" + meter + "0;" : "MS0" + meter + ";";
+    }
+    if (params.size() != 2 || !all_digits(params)) return std::string(REFUSED);
+    const int first = params[0] - '0';
+    const int second = params[1] - '0';
+    if (ftdx10) {
+        // "MS{meter}0"; "MS0{n}" names the FTDX-101's second receiver, which this radio
+        // does not have.
+        if (second != 0 || first > 5) return std::string(REFUSED);
+        s.meter_select = first;
+        return "";
+    }
+    // The plain radio takes the older "MS0{n}" and the FTDX-10's "MS{m}0" alike, so a
+    // program moving from one to the other works against it either way.
+    if (first == 0 && second <= 3) {
+        s.meter_select = second;
+    } else if (second == 0 && first <= 3) {
+        s.meter_select = first;
+    } else {
+        return std::string(REFUSED);
+    }
     return "";
 }
 

@@ -40,7 +40,7 @@ void SimPort::write_and_drain(std::string_view bytes) {
         throw PermissionDeniedError("write failed: Permission denied");
     const double sent_at = _clock->now();
     std::vector<Piece> sent;
-    for (auto& emission : _radio->handle(bytes)) {
+    for (auto& emission : _radio->handle(bytes, nullptr, sent_at)) {
         Piece piece{sent_at + emission.delay, _next_id++, std::move(emission.bytes), 0, 0};
         if (emission.after_a_read && !sent.empty()) {
             sent.back().follower = piece.id;
@@ -48,14 +48,16 @@ void SimPort::write_and_drain(std::string_view bytes) {
         }
         sent.push_back(std::move(piece));
     }
-    for (auto& piece : sent) {
-        // After every piece due no later, so doubled or split replies arrive in the order
-        // the radio sent them.
-        const auto at =
-            std::upper_bound(_incoming.begin(), _incoming.end(), piece.due,
-                             [](double due, const Piece& other) { return due < other.due; });
-        _incoming.insert(at, std::move(piece));
-    }
+    for (auto& piece : sent) _queue(std::move(piece));
+}
+
+void SimPort::_queue(Piece piece) {
+    // After every piece due no later, so doubled or split replies arrive in the order the
+    // radio sent them.
+    const auto at =
+        std::upper_bound(_incoming.begin(), _incoming.end(), piece.due,
+                         [](double due, const Piece& other) { return due < other.due; });
+    _incoming.insert(at, std::move(piece));
 }
 
 std::string SimPort::read_available() {
@@ -67,6 +69,11 @@ std::string SimPort::read_available() {
 std::string SimPort::_take() {
     const std::uint64_t take = ++_takes;
     const double now = _clock->now();
+    // What the radio sent by itself meanwhile (auto information) is on the line by now,
+    // among the replies by the moment it went out.
+    for (auto& emission : _radio->take_due(now)) {
+        _queue({now + emission.delay, _next_id++, std::move(emission.bytes), 0, 0});
+    }
     std::string out;
     std::vector<std::uint64_t> released;
     auto kept = _incoming.begin();

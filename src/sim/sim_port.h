@@ -2,7 +2,9 @@
 // Replies become readable at their emission time on the given Clock: with a VirtualClock
 // an on-time reply is there at once and a late one only once the clock has moved on. The
 // rest of a split reply also waits for a read after the one that took its first half, so
-// the split does not depend on how promptly a thread of a busy machine gets to read.
+// the split does not depend on how promptly a thread of a busy machine gets to read. What
+// the radio sends by itself (auto information) is collected from it on every read, at
+// the moment it went out on the clock.
 #pragma once
 
 #include <atomic>
@@ -45,8 +47,10 @@ class SimPort : public SerialPort {
     };
     static constexpr std::uint64_t NEVER = ~std::uint64_t{0};
 
-    void _check_usable(const char* what) const;  // caller holds _mutex
-    std::string _take();                         // caller holds _mutex
+    // Caller holds _mutex.
+    void _check_usable(const char* what) const;
+    void _queue(Piece piece);
+    std::string _take();
 
     std::shared_ptr<SimRadio> _radio;
     std::shared_ptr<Clock> _clock;

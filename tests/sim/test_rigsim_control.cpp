@@ -65,6 +65,51 @@ TEST(RigsimControl, EachLineDoesWhatItSays) {
         {{"", "   ", "# a comment"},
          [](SimRadio& r) { return r.reply_to("ID;") == "ID0761;"; },
          "blank and comment lines"},
+        {{"habit mic on"}, [](SimRadio& r) { return r.reply_to("MD03;MG;") == "?;"; }, "mic"},
+        {{"habit mic on", "habit mic off"},
+         [](SimRadio& r) { return r.reply_to("MD03;MG;") == "MG050;"; },
+         "mic off"},
+        {{"habit amlimit on"},
+         [](SimRadio& r) { return r.reply_to("MD05;PC100;") == "?;"; },
+         "amlimit"},
+        {{"HABIT Meter ON"}, [](SimRadio& r) { return r.reply_to("MS03;") == "?;"; }, "meter"},
+        {{"habit bandrecall on"},
+         [](SimRadio& r) { return r.reply_to("BS05;FA;") == "FA007200000;"; },
+         "bandrecall"},
+        {{"habit seed 18446744073709551615"},
+         [](SimRadio& r) { return r.habits().seed == 18446744073709551615ULL; },
+         "habit seed"},
+        {{"refuse 100"}, [](SimRadio& r) { return r.reply_to("FA;ID;") == "?;?;"; }, "refuse"},
+        {{"refuse 2.5"},
+         [](SimRadio& r) { return r.habits().refuse_read_percent == 2.5; },
+         "refuse decimal"},
+        {{"laterate 100"}, [](SimRadio& r) { return r.handle("ID;").at(0).delay == 0.3; }, "late"},
+        {{"laterate 100", "laterate 0"},
+         [](SimRadio& r) { return r.habits().late_reply_percent == 0; },
+         "laterate 0"},
+        {{"realistic on"},
+         [](SimRadio& r) {
+             return r.habits() == Habits::realistic() && r.state().auto_information;
+         },
+         "realistic"},
+        {{"habit seed 9", "realistic on"},
+         [](SimRadio& r) { return r.habits().seed == 9 && r.habits().slow_band_recall; },
+         "realistic keeps the seed"},
+        {{"realistic on", "habit seed 9", "realistic off"},
+         [](SimRadio& r) { return r.habits() == Habits{.seed = 9} && !r.state().auto_information; },
+         "realistic off"},
+        {{"ai on"}, [](SimRadio& r) { return r.reply_to("AI;") == "AI1;"; }, "ai on"},
+        {{"ai on", "ai off"}, [](SimRadio& r) { return r.reply_to("AI;") == "AI0;"; }, "ai off"},
+        {{"dial +100"}, [](SimRadio& r) { return r.state().hz[VFO_A] == 7'200'100; }, "dial up"},
+        {{"dial -2500", "dial 400"},
+         [](SimRadio& r) { return r.state().hz[VFO_A] == 7'197'900; },
+         "dial down and up"},
+        {{"dial -75000000"},
+         [](SimRadio& r) { return r.state().hz[VFO_A] == SimRadio::MIN_HZ; },
+         "dial kept in coverage"},
+        {{"ai on", "dial +100"}, [](SimRadio& r) { return r.next_due().has_value(); }, "dial AI"},
+        {{"mode cw-u"}, [](SimRadio& r) { return r.reply_to("MD0;") == "MD03;"; }, "mode"},
+        {{"mode DATA-FM-N"}, [](SimRadio& r) { return r.reply_to("MD0;") == "MD0F;"; }, "mode"},
     };
     for (const auto& c : cases) {
         SimRadio radio;
@@ -91,15 +136,60 @@ TEST(RigsimControl, SeedRestartsTheJitter) {
 }
 
 TEST(RigsimControl, BadLinesAreRefusedAndChangeNothing) {
-    for (const char* line : {"silent", "silent maybe", "late soon", "late -5", "late 99999999",
-                             "split 1.5", "stray before XYZ", "stray before 123", "stray middle 00",
-                             "seed x", "power", "frobnicate", "deny", "faults on", "error"}) {
+    const std::string too_big_seed = "habit seed 18446744073709551616";
+    for (const char* line : {
+             "silent",
+             "silent maybe",
+             "late soon",
+             "late -5",
+             "late 99999999",
+             "split 1.5",
+             "stray before XYZ",
+             "stray before 123",
+             "stray middle 00",
+             "seed x",
+             "power",
+             "frobnicate",
+             "deny",
+             "faults on",
+             "error",
+             "habit",
+             "habit mic",
+             "habit mic maybe",
+             "habit radio on",
+             "habit seed -1",
+             "habit seed 1.5",
+             "habit seed x",
+             "refuse",
+             "refuse 101",
+             "refuse -1",
+             "refuse nan",
+             "refuse inf",
+             "refuse 5%",
+             "laterate abc",
+             "laterate 100.5",
+             "realistic",
+             "realistic maybe",
+             "ai",
+             "ai 1",
+             "dial",
+             "dial ++5",
+             "dial +",
+             "dial 1e3",
+             "dial 75000001",
+             "dial -x",
+             "mode",
+             "mode XYZ",
+             "mode cw u",
+             too_big_seed.c_str(),
+         }) {
         SimRadio radio;
         const ControlResult result = apply_control_line(radio, line);
         EXPECT_FALSE(result.ok) << line;
         EXPECT_FALSE(result.message.empty()) << line;
         EXPECT_EQ(radio.faults().late_ms, 0) << line;
-        EXPECT_EQ(radio.reply_to("ID;"), "ID0761;") << line;
+        EXPECT_EQ(radio.habits(), Habits{}) << line;
+        EXPECT_EQ(radio.reply_to("ID;FA;MD0;AI;"), "ID0761;FA007200000;MD01;AI0;") << line;
     }
 }
 
@@ -112,11 +202,44 @@ TEST(RigsimControl, StatusAndHelpAreReports) {
     EXPECT_NE(status.message.find("A 7.200000 LSB"), std::string::npos) << status.message;
     EXPECT_NE(status.message.find("TX"), std::string::npos) << status.message;
     EXPECT_NE(status.message.find("late-20ms"), std::string::npos) << status.message;
+    EXPECT_NE(status.message.find("habits: none; AI off"), std::string::npos) << status.message;
+
+    apply_control_line(radio, "realistic on");
+    apply_control_line(radio, "habit amlimit off");
+    apply_control_line(radio, "refuse 0");
+    apply_control_line(radio, "laterate 7.5");
+    EXPECT_NE(apply_control_line(radio, "status")
+                  .message.find("habits: mic meter bandrecall late-7.5% seed-1; AI on"),
+              std::string::npos)
+        << apply_control_line(radio, "status").message;
 
     const ControlResult help = apply_control_line(radio, "help");
     EXPECT_TRUE(help.report);
-    for (const char* verb : {"silent", "error", "stray", "split", "double", "late", "rm6zero",
-                             "hangup", "return", "power", "mox", "ptt", "jitter", "seed"}) {
+    for (const char* verb : {"silent",
+                             "error",
+                             "stray",
+                             "split",
+                             "double",
+                             "late",
+                             "rm6zero",
+                             "hangup",
+                             "return",
+                             "power",
+                             "mox",
+                             "ptt",
+                             "jitter",
+                             "seed",
+                             "realistic on|off",
+                             "habit mic",
+                             "habit amlimit",
+                             "habit meter",
+                             "habit bandrecall",
+                             "habit seed",
+                             "refuse PCT",
+                             "laterate PCT",
+                             "ai on|off",
+                             "dial HZ",
+                             "mode NAME"}) {
         EXPECT_NE(help.message.find(verb), std::string::npos) << verb;
     }
 }

@@ -150,6 +150,40 @@ bool eventually(const std::function<bool()>& condition) {
     return false;
 }
 
+// The pseudo-terminal opened the plain way, as a terminal program would: every byte the
+// radio sends is seen, unsolicited ones included.
+class RawLine {
+  public:
+    explicit RawLine(const std::string& path)
+        : _fd(::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC)) {}
+    ~RawLine() {
+        if (_fd >= 0) ::close(_fd);
+    }
+    bool is_open() const { return _fd >= 0; }
+
+    void send(const std::string& bytes) {
+        ASSERT_EQ(::write(_fd, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    // Everything received until `done` holds for it, or the time is up.
+    std::string receive_until(const std::function<bool(const std::string&)>& done,
+                              std::chrono::milliseconds within = 3000ms) {
+        const auto until = std::chrono::steady_clock::now() + within;
+        std::string got;
+        while (!done(got) && std::chrono::steady_clock::now() < until) {
+            pollfd p{_fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0) continue;
+            char buf[256];
+            const ssize_t n = ::read(_fd, buf, sizeof buf);
+            if (n > 0) got.append(buf, static_cast<std::size_t>(n));
+        }
+        return got;
+    }
+
+  private:
+    int _fd;
+};
+
 bool exists(const std::string& path) {
     struct stat info {};
     return ::lstat(path.c_str(), &info) == 0;
@@ -224,11 +258,43 @@ TEST(RigsimEndToEnd, HangUpAndReturnKeepTheLinkPath) {
     ::rmdir(dir_template);
 }
 
+TEST(RigsimEndToEnd, RealisticRadioRefusesAndReportsByItself) {
+    Rigsim sim({"--quiet", "--realistic", "--habit-seed", "3"});
+    const std::string path = sim.line();
+    ASSERT_TRUE(path.starts_with("/dev/pts/")) << path;
+    RawLine line(path);
+    ASSERT_TRUE(line.is_open());
+
+    // CW leaves the microphone gain unanswerable; auto information, left on, reports the
+    // mode change by itself, in front of the refusal, behind it or cut into it.
+    line.send("MD03;MG;");
+    const std::string mode_line = "MD03;";
+    std::string got = line.receive_until([&](const std::string& text) {
+        return text.find(mode_line) != std::string::npos && text.size() >= 7;
+    });
+    ASSERT_NE(got.find(mode_line), std::string::npos) << got;
+    got.erase(got.find(mode_line), mode_line.size());
+    EXPECT_EQ(got, "?;");
+
+    // The operator turns the dial: the line comes with no command from the client.
+    sim.control("dial +100");
+    EXPECT_EQ(line.receive_until([](const std::string& text) { return text.size() >= 12; }),
+              "FA007200100;");
+
+    // Switched back to the plain radio, the microphone gain reads again.
+    sim.control("realistic off");
+    std::this_thread::sleep_for(100ms);
+    line.send("MG;");
+    EXPECT_EQ(line.receive_until([](const std::string& text) { return text.size() >= 6; }),
+              "MG050;");
+    EXPECT_EQ(sim.stop(SIGTERM), 0);
+}
+
 TEST(RigsimEndToEnd, HelpListsOptionsAndControlCommands) {
     Rigsim sim({"--help"});
     const std::string text = sim.rest();
-    for (const char* word :
-         {"--link", "--seed", "--quiet", "--verbose", "silent on|off", "hangup", "late MS"}) {
+    for (const char* word : {"--link", "--seed", "--quiet", "--verbose", "--realistic",
+                             "--refuse-reads", "silent on|off", "hangup", "late MS", "dial HZ"}) {
         EXPECT_NE(text.find(word), std::string::npos) << word;
     }
     EXPECT_EQ(sim.wait_exit(), 0);

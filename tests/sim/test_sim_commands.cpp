@@ -22,7 +22,7 @@ class SimCommands : public ::testing::Test {
         for (const char* read :
              {"ID;",  "FA;",   "FB;",  "VS;", "MD0;",      "MD1;", "ST;", "AG0;", "SQ0;",
               "RG0;", "PC;",   "MG;",  "FN;", "BY;",       "SM0;", "MX;", "TX;",  "NB0;",
-              "NR0;", "CO00;", "PA0;", "RT;", "EX010307;", "MS;",  "RM;", "PS;"}) {
+              "NR0;", "CO00;", "PA0;", "RT;", "EX010307;", "MS;",  "RM;", "PS;",  "AI;"}) {
             all += ask(read);
         }
         return all;
@@ -63,6 +63,7 @@ TEST_F(SimCommands, EveryReadHasItsReplyForm) {
         {"EX010307;", "EX010307050;"},
         {"PS;", "PS1;"},
         {"MS;", "MS01;"},
+        {"AI;", "AI0;"},
         {"RM;", "RM4000000;"},
         {"RM3;", "RM3000000;"},
         {"RM4;", "RM4000000;"},
@@ -100,6 +101,8 @@ TEST_F(SimCommands, EverySetIsSilentAndReadsBack) {
         {"MD13;", "MD1;", "MD13;"},
         {"MX1;", "MX;", "MX1;"},
         {"MS03;", "MS;", "MS03;"},
+        {"MS30;", "MS;", "MS03;"},  // the FTDX-10's own form, read back in the older one
+        {"AI1;", "AI;", "AI1;"},
     };
     for (const auto& set : sets) {
         SimRadio fresh;

@@ -83,6 +83,74 @@ TEST_F(SimPortTest, RepliesKeepTheirOrder) {
     EXPECT_EQ(port->read_available(), "FN0;");
 }
 
+TEST_F(SimPortTest, AutoInformationArrivesOnReadsWithoutACommand) {
+    auto port = open();
+    radio->set_auto_information(true);
+    radio->turn_dial(100, clock->now());
+    radio->set_mode_at_radio('3', clock->now());
+    const double due = *radio->next_due();
+    clock->advance(due - clock->now() - 0.0001);
+    const std::string early = port->read_available();
+    clock->advance(SimRadio::AI_DELAY_MAX_S);
+    const std::string all = early + port->read_available();
+    EXPECT_TRUE(all == "FA007200100;MD03;" || all == "MD03;FA007200100;") << all;
+    EXPECT_NE(all, early);  // the first line was not there before its moment
+    EXPECT_EQ(port->read_available(), "");
+
+    // A line falling due between a command and the read of its reply comes behind it.
+    port->write_and_drain("FA007300000;");
+    port->write_and_drain("ID;");
+    clock->advance(0.1);
+    EXPECT_EQ(port->read_available(), "ID0761;FA007300000;");
+}
+
+TEST_F(SimPortTest, UnsolicitedLineInASplitReplyKeepsTheTwoReads) {
+    auto port = open();
+    radio->set_split_ms(150);
+    radio->set_auto_information(true);
+    for (int i = 0; i < 10; ++i) {
+        radio->turn_dial(10, clock->now());
+        clock->advance(*radio->next_due() - clock->now() - 0.05);
+        port->write_and_drain("ID;");
+        const std::string first = port->read_available();
+        const std::string both = first + port->read_available();
+        EXPECT_FALSE(first.empty());
+        EXPECT_NE(first, both);
+        const std::string line = "FA" + std::to_string(7'200'010 + 10 * i).insert(0, 2, '0') + ";";
+        std::string rest = both;
+        ASSERT_NE(rest.find(line), std::string::npos) << both;
+        rest.erase(rest.find(line), line.size());
+        EXPECT_EQ(rest, "ID0761;") << both;
+        clock->advance(1.0);
+    }
+}
+
+TEST_F(SimPortTest, SlowBandRecallLandsHalfASecondLater) {
+    auto port = open();
+    Habits habits;
+    habits.slow_band_recall = true;
+    radio->set_habits(habits);
+    radio->set_auto_information(true);
+
+    port->write_and_drain("BS05;");
+    port->write_and_drain("FA;");
+    EXPECT_EQ(port->read_available(), "FA007200000;");  // not there yet
+    clock->advance(0.1);
+    port->write_and_drain("FA014074000;");  // sent meanwhile...
+    clock->advance(SimRadio::AI_DELAY_MAX_S);
+    EXPECT_EQ(port->read_available(), "FA014074000;");  // ... and reported
+    clock->advance(0.5 - 0.1 - SimRadio::AI_DELAY_MAX_S - 0.001);
+    port->write_and_drain("FA;");
+    EXPECT_EQ(port->read_available(), "FA014074000;");
+
+    clock->advance(0.001);  // the recall lands over it, and is reported as it does
+    port->write_and_drain("AI0;FA;MD0;");
+    EXPECT_EQ(port->read_available(), "FA014230000;MD02;");
+    clock->advance(SimRadio::AI_DELAY_MAX_S);
+    const std::string lines = port->read_available();
+    EXPECT_TRUE(lines == "FA014230000;MD02;" || lines == "MD02;FA014230000;") << lines;
+}
+
 TEST_F(SimPortTest, RefusedWriteThrowsPermissionDeniedOnceAndSendsNothing) {
     auto port = open();
     radio->refuse_writes();
