@@ -114,6 +114,7 @@ class Run {
                 _s.note("at " + seconds_text(event.at) + ": " + event.text);
             }
             answer({7, "\"?;\" rate while polling", poll_verdict(poll.counts)});
+            _result.poll = poll.counts;
         } else {
             answer({7, "\"?;\" rate while polling", "not run (--poll-seconds 0)"});
         }

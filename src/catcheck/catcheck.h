@@ -32,6 +32,18 @@ struct Answer {
     std::string verdict;
 };
 
+// How the replies of the poll like Tidewell's came.
+struct PollCounts {
+    int reads = 0;
+    int on_time = 0;      // its reply complete within its own 60 ms
+    int refused = 0;      // answered "?;"
+    int late = 0;         // its reply complete only after its 60 ms
+    int missing = 0;      // no reply within a second
+    int foreign = 0;      // lines that answer none of the reads in flight
+    double latest = 0.0;  // the longest time a late reply took
+    int cycles = 0;
+};
+
 // One setting the check may have touched, at the end.
 struct RestoreLine {
     enum class State {
@@ -58,6 +70,7 @@ struct CheckResult {
     bool stop_requested = false;
     std::string reason;  // why it refused or stopped
     std::vector<Answer> answers;
+    PollCounts poll;  // all zero when the poll did not run
     std::vector<RestoreLine> restore;
     std::string report;  // the whole report text
 

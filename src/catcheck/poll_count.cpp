@@ -54,7 +54,7 @@ class Poller {
             const std::string bytes = _link.take();
             const double now = clock.now();
             if (raw) *raw += bytes;
-            for (const std::string& line : _lines.feed(bytes)) attribute(line, now);
+            for (const std::string& line : _lines.feed(bytes)) attribute(line, now, bytes);
             expire(now);
             const double left = duration - (now - start);
             if (left <= 1e-9) break;
@@ -65,7 +65,8 @@ class Poller {
     // A refusal carries no name: it goes to the newest read still waiting, which is the
     // one just sent whenever the radio refuses at once. A named line goes to the oldest
     // waiting read of its name, since the radio answers in order.
-    void attribute(const std::string& line, double now) {
+    // `bytes` is the read that completed the line, kept with anything unusual.
+    void attribute(const std::string& line, double now, const std::string& bytes) {
         auto target = _flight.end();
         if (line == "?;") {
             if (!_flight.empty()) target = std::prev(_flight.end());
@@ -76,24 +77,26 @@ class Poller {
         }
         PollCounts& counts = _run.counts;
         const double at = _link.elapsed();
+        const std::string raw = " (raw bytes " + quoted_raw(bytes) + ")";
         if (target == _flight.end()) {
             ++counts.foreign;
             _run.events.push_back({at, "a line that answers none of the reads in flight: " +
-                                           quoted_reply(line)});
+                                           quoted_reply(line) + raw});
             return;
         }
         const std::string sent = target->head + ";";
         const double took = now - target->sent;
         if (line == "?;") {
             ++counts.refused;
-            _run.events.push_back({target->at, sent + " answered '?;'"});
+            _run.events.push_back({target->at, sent + " answered '?;'" + raw});
         } else if (target->slot == _slot) {
             ++counts.on_time;
         } else {
             ++counts.late;
             counts.latest = std::max(counts.latest, took);
-            _run.events.push_back({target->at, sent + " answered only after " + seconds_text(took) +
-                                                   ": " + quoted_reply(line)});
+            _run.events.push_back({target->at, sent + " answered only after " +
+                                                   seconds_text(took) + ": " +
+                                                   quoted_reply(line) + raw});
         }
         _flight.erase(target);
     }

@@ -8,6 +8,7 @@
 #include <array>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "catcheck/session.h"
@@ -18,17 +19,6 @@ namespace tidewell::catcheck {
 inline constexpr std::array<std::string_view, 21> POLL_READS = {
     "TX", "MX", "VS", "FA", "FB", "MD0", "MD1", "ID",  "ST",   "AG0", "SQ0",
     "RG0", "PC", "MG", "FN", "BY", "SM0", "NB0", "NR0", "CO00", "PA0"};
-
-struct PollCounts {
-    int reads = 0;
-    int on_time = 0;  // its reply complete within its own 60 ms
-    int refused = 0;  // answered "?;"
-    int late = 0;     // its reply complete only after its 60 ms
-    int missing = 0;  // no reply within POLL_LATE_LIMIT
-    int foreign = 0;  // lines that answer none of the reads in flight
-    double latest = 0.0;  // the longest time a late reply took
-    int cycles = 0;
-};
 
 struct PollEvent {
     double at = 0.0;  // seconds since the check began

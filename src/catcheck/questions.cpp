@@ -53,6 +53,12 @@ std::string try_meter_form(Session& s, const std::string& form) {
            ms_text + ")";
 }
 
+// When a band select's recall landed, as far as the reads can tell.
+std::string landing(const BandSelect& select) {
+    if (!select.not_yet) return " (the first read)";
+    return " (it had not landed at " + seconds_text(*select.not_yet) + ")";
+}
+
 std::optional<char> read_mode(Session& s, const std::string& head) {
     const Exchange ex =
         s.read(head + ";", [head](std::string_view reply) { return is_mode(reply, head); });
@@ -154,8 +160,8 @@ Answer ask_sixty_metres(Session& s, const RadioSettings& f) {
     if (select.refused) {
         answer.verdict = "BS02 is refused (\"?;\"); VFO A stayed at " + where;
     } else if (select.seconds) {
-        answer.verdict = "BS02 is taken: VFO A went to " + where + " (after " +
-                         seconds_text(*select.seconds) + ")";
+        answer.verdict = "BS02 is taken: VFO A went to " + where + " after " +
+                         seconds_text(*select.seconds) + landing(select);
     } else {
         answer.verdict = "BS02 is taken but VFO A stayed at " + where + " for " +
                          seconds_text(BAND_RECALL_LIMIT);
@@ -230,7 +236,7 @@ Answer ask_recall_time(Session& s, const RadioSettings& f) {
     } else if (select.seconds) {
         answer.verdict = "after " + command + "; VFO A read its new frequency (" +
                          hz_to_mhz_string(select.hz_after) + " MHz) after " +
-                         seconds_text(*select.seconds);
+                         seconds_text(*select.seconds) + landing(select);
     } else {
         answer.verdict = "VFO A did not change within " + seconds_text(BAND_RECALL_LIMIT) +
                          " of " + command + ";";

@@ -368,15 +368,16 @@ BandSelect select_band(Session& s, std::string_view code) {
     bool first_refused = false;
     while (s.link().elapsed() - select.at < BAND_RECALL_LIMIT) {
         const double begun = s.link().elapsed();
-        const Exchange ex = s.read_once("FA;");
+        const Exchange ex = s.read_once("FA;", BAND_RECALL_READ_WAIT);
         if (first) first_refused = ex.outcome == Outcome::Refused;
         first = false;
         const auto hz = parse_frequency(ex.reply, "FA");
         if (hz && *hz != r.hz_before) {
             r.hz_after = *hz;
-            r.seconds = ex.at + ex.seconds - select.at;
+            r.seconds = ex.at - select.at;
             return r;
         }
+        if (hz) r.not_yet = ex.at - select.at;
         const double spent = s.link().elapsed() - begun;
         if (spent < BAND_RECALL_STEP) s.clock().sleep(BAND_RECALL_STEP - spent);
     }

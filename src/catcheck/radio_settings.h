@@ -23,15 +23,21 @@ std::string describe_settings(const RadioSettings& found);
 // What a band select did to the active VFO.
 struct BandSelect {
     bool refused = false;
-    std::optional<double> seconds;  // from the select to the first read of the new frequency
+    // From the select to the first read that showed the new frequency, and to the last
+    // that still showed the old one: the radio answers a read as things are when the read
+    // arrives, so the recall landed between the two (a late reply can widen the gap).
+    std::optional<double> seconds;
+    std::optional<double> not_yet;
     std::int64_t hz_before = 0;
     std::int64_t hz_after = 0;
 };
 
 // How long the check waits for a band select to show.
 inline constexpr double BAND_RECALL_LIMIT = 2.0;
-// How often it reads the frequency meanwhile.
+// How often it reads the frequency meanwhile, and how long it waits for each reply: a
+// reply that comes late is not waited for, since the reads after it tell the time better.
 inline constexpr double BAND_RECALL_STEP = 0.02;
+inline constexpr double BAND_RECALL_READ_WAIT = 0.06;
 
 // "BS{code};" (never repeated: a second select of the same band moves along its band
 // stack), then the active VFO's frequency every 20 ms until it changes or 2 s pass.

@@ -16,6 +16,7 @@
 
 #include "cat/clock.h"
 #include "catcheck/catcheck.h"
+#include "sim/sim_habits.h"
 #include "sim/sim_port.h"
 
 namespace tidewell::testing {
@@ -94,6 +95,7 @@ class CatcheckBench : public ::testing::Test {
         EXPECT_EQ(after.meter_select, before.meter_select);
         EXPECT_EQ(after.mic_gain, before.mic_gain);
         EXPECT_EQ(after.usb_af_level, before.usb_af_level);
+        EXPECT_EQ(after.auto_information, before.auto_information);
         EXPECT_FALSE(after.mox);
     }
 

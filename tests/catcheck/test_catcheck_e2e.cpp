@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -94,24 +95,32 @@ class CatcheckEndToEnd : public ::testing::Test {
         folder = fs::temp_directory_path() / ("catcheck-e2e-" + std::to_string(::getpid()));
         fs::remove_all(folder);
         fs::create_directories(folder);
-        pty = rigsim.stdout_line();
     }
     ~CatcheckEndToEnd() override { fs::remove_all(folder); }
 
-    // The simulated radio's state as its "status" line gives it.
-    std::string status() {
-        rigsim.send("status");
-        return rigsim.stderr_line_with("active, A ");
+    // Starts the simulated radio; returns its pseudo-terminal.
+    std::string start_radio(std::vector<std::string> options) {
+        options.push_back("--no-jitter");
+        options.push_back("--quiet");
+        rigsim = std::make_unique<RigsimProcess>(std::move(options));
+        return rigsim->stdout_line();
     }
 
-    RigsimProcess rigsim{{"--no-jitter", "--quiet"}};
+    // The simulated radio's state as its "status" line gives it.
+    std::string status() {
+        rigsim->send("status");
+        return rigsim->stderr_line_with("active, A ");
+    }
+
+    std::unique_ptr<RigsimProcess> rigsim;
     fs::path folder;
-    std::string pty;
 };
 
-// A whole check with a short poll. An earlier report in the folder is kept: the new one
-// gets a number, and the program says where it is.
+// A whole check with a short poll, against the radio with the real one's habits (refused
+// and late replies, the slow band recall, auto information on). An earlier report in the
+// folder is kept: the new one gets a number, and the program says where it is.
 TEST_F(CatcheckEndToEnd, ChecksTheRadioAndLeavesItAsFound) {
+    const std::string pty = start_radio({"--realistic"});
     ASSERT_FALSE(pty.empty());
     const std::string before = status();
     ASSERT_FALSE(before.empty());
@@ -126,9 +135,11 @@ TEST_F(CatcheckEndToEnd, ChecksTheRadioAndLeavesItAsFound) {
         << tool.stdout_text();
     EXPECT_NE(report.find("Port: " + pty + " at 38400 baud"), std::string::npos);
     EXPECT_NE(report.find("Exit status: 0\n"), std::string::npos);
-    EXPECT_NE(report.find("  2. MD0/MD1 with VFO B active: MD0 follows the active VFO"),
+    EXPECT_NE(report.find("  1. Meter selection: MS30 selects SWR (bare RM answers RM6…, "
+                          "MS; reads MS30;); MS03 is refused\n"),
               std::string::npos)
         << report;
+    EXPECT_NE(report.find("  Auto information: on (AI1;) — put back"), std::string::npos);
     EXPECT_NE(report.find("  7. \"?;\" rate while polling: 21 reads in 1 cycles"),
               std::string::npos)
         << report;
@@ -138,6 +149,7 @@ TEST_F(CatcheckEndToEnd, ChecksTheRadioAndLeavesItAsFound) {
 
 // Ctrl+C half-way: the program puts back what it changed before it ends.
 TEST_F(CatcheckEndToEnd, InterruptPutsTheRadioBack) {
+    const std::string pty = start_radio({});
     ASSERT_FALSE(pty.empty());
     const std::string before = status();
 

@@ -40,49 +40,106 @@ void expect_never_keyed(const std::vector<std::string>& received) {
     }
 }
 
-TEST_F(CatcheckBench, DefaultRadioAnswersAsTidewellAssumes) {
-    const SimState before = radio->state();
-    const auto result = run();
+// The same check against the plain simulated radio, which answers as Tidewell assumes,
+// and against one with the real radio's habits: the answers differ exactly where the two
+// radios do, and both radios end as they were found.
+TEST_F(CatcheckBench, ReportsDifferWhereTheRadiosDiffer) {
+    const SimState plain_before = radio->state();
+    const auto plain = run(20.0);
+    const SimState plain_after = radio->state();
 
-    EXPECT_EQ(result.ending, Ending::Completed) << result.reason;
-    EXPECT_EQ(result.exit_status(), 0);
-    EXPECT_EQ(verdict(result, 1),
-              "MS30 is refused; MS03 selects SWR (bare RM answers RM6…, MS; reads MS03;)");
-    EXPECT_TRUE(verdict(result, 2).starts_with("MD0 follows the active VFO")) << verdict(result, 2);
-    EXPECT_TRUE(contains(verdict(result, 3), "BS02 is taken: VFO A went to 5.357000 MHz USB"))
-        << verdict(result, 3);
-    EXPECT_EQ(verdict(result, 4), "EX010307; answered 'EX010307050;': a 3-digit level (50)");
-    EXPECT_EQ(verdict(result, 5),
-              "in CW-U MG; answered 'MG050;' and MG050 was taken; "
-              "in RTTY-L MG; answered 'MG050;' and MG050 was taken");
-    EXPECT_EQ(verdict(result, 6),
-              "FN; answered 'FN0;' (one digit after FN); BY; answered 'BY0;' (one digit after BY)");
-    EXPECT_EQ(verdict(result, 7),
-              "42 reads in 2 cycles: 0 answered \"?;\" (0.0 %), 0 late (0.0 %), 0 missing, "
-              "0 foreign lines; 42 on time");
-    EXPECT_TRUE(verdict(result, 8).starts_with("after BS05; VFO A read its new frequency "
-                                               "(14.230000 MHz)"))
-        << verdict(result, 8);
-    EXPECT_LT(seconds_after(verdict(result, 8)), 0.1) << verdict(result, 8);
-    EXPECT_EQ(verdict(result, 0), "AI; answered '?;'; left as it was");
+    radio = std::make_shared<SimRadio>();
+    radio->set_jitter(false);
+    radio->set_habits(Habits::realistic());
+    radio->set_auto_information(true);
+    // The operator nudges the dial during the poll and back: two auto-information lines.
+    before_write["SM0;"] = [this] {
+        radio->turn_dial(100);
+        radio->turn_dial(-100);
+    };
+    const SimState real_before = radio->state();
+    const auto real = run(20.0);
 
-    ASSERT_EQ(result.restore.size(), 6u);
-    for (const auto& line : result.restore) {
-        EXPECT_NE(line.state, RestoreLine::State::NotPutBack) << line.setting << ": " << line.detail;
+    for (const auto* result : {&plain, &real}) {
+        EXPECT_EQ(result->ending, Ending::Completed) << result->reason;
+        EXPECT_EQ(result->exit_status(), 0);
+        for (const auto& line : result->restore) {
+            EXPECT_NE(line.state, RestoreLine::State::NotPutBack) << line.setting << ": " << line.detail;
+        }
     }
-    expect_same_settings(before, radio->state());
+    expect_same_settings(plain_before, plain_after);
+    expect_same_settings(real_before, radio->state());
+    EXPECT_TRUE(radio->state().auto_information);
+
+    struct Differs {
+        int question;
+        std::string plain;
+        std::string real;
+    };
+    const Differs differs[] = {
+        {1,
+         "MS30 selects SWR (bare RM answers RM6…, MS; reads MS03;); "
+         "MS03 selects SWR (bare RM answers RM6…, MS; reads MS03;)",
+         "MS30 selects SWR (bare RM answers RM6…, MS; reads MS30;); MS03 is refused"},
+        {5,
+         "in CW-U MG; answered 'MG050;' and MG050 was taken; "
+         "in RTTY-L MG; answered 'MG050;' and MG050 was taken",
+         "in CW-U MG; answered '?;' 3 times and MG050 was refused (\"?;\"); "
+         "in RTTY-L MG; answered '?;' 3 times and MG050 was refused (\"?;\")"},
+        {0, "off (AI0;)",
+         "on (AI1;): left on while polling, switched off for the rest of the check and "
+         "switched on again at the end"},
+    };
+    for (const Differs& d : differs) {
+        EXPECT_EQ(verdict(plain, d.question), d.plain);
+        EXPECT_EQ(verdict(real, d.question), d.real);
+    }
+    // Where the radios agree, so do the answers.
+    EXPECT_TRUE(verdict(plain, 2).starts_with("MD0 follows the active VFO")) << verdict(plain, 2);
+    for (int question : {2, 4, 6}) EXPECT_EQ(verdict(real, question), verdict(plain, question));
+    EXPECT_EQ(verdict(plain, 4), "EX010307; answered 'EX010307050;': a 3-digit level (50)");
+    EXPECT_EQ(verdict(plain, 6),
+              "FN; answered 'FN0;' (one digit after FN); BY; answered 'BY0;' (one digit after BY)");
+
+    // The band recall: at once, or half a second later.
+    for (int question : {3, 8}) {
+        EXPECT_LT(seconds_after(verdict(plain, question)), 0.05) << verdict(plain, question);
+        EXPECT_NEAR(seconds_after(verdict(real, question)), 0.5, 0.1) << verdict(real, question);
+    }
+    EXPECT_TRUE(contains(verdict(plain, 3), "BS02 is taken: VFO A went to 5.357000 MHz USB"))
+        << verdict(plain, 3);
+    EXPECT_TRUE(verdict(plain, 8).starts_with("after BS05; VFO A read its new frequency "
+                                              "(14.230000 MHz)"))
+        << verdict(plain, 8);
+
+    // The poll: a clean count on the plain radio; refusals, late replies and the dial's
+    // auto-information lines on the other.
+    EXPECT_EQ(verdict(plain, 7),
+              "210 reads in 10 cycles: 0 answered \"?;\" (0.0 %), 0 late (0.0 %), 0 missing, "
+              "0 foreign lines; 210 on time");
+    const catcheck::PollCounts& poll = real.poll;
+    EXPECT_EQ(poll.reads, 210);
+    EXPECT_GT(poll.refused, 0);
+    EXPECT_GT(poll.late, 0);
+    EXPECT_NEAR(poll.latest, 0.3, 0.02);
+    EXPECT_EQ(poll.foreign, 2);
+    EXPECT_EQ(poll.missing, 0);
+    EXPECT_EQ(poll.on_time + poll.refused + poll.late + poll.missing, poll.reads);
+
     expect_never_keyed(radio->received());
-    EXPECT_TRUE(contains(result.report, "Exit status: 0\n"));
-    EXPECT_TRUE(contains(result.report, "  3. 60 m band select (BS02): BS02 is taken"));
+    EXPECT_TRUE(contains(plain.report, "Exit status: 0\n"));
+    EXPECT_TRUE(contains(plain.report, "  3. 60 m band select (BS02): BS02 is taken"));
 }
 
-// A radio left in an unusual state: VFO B active, split on, both VFOs on other bands and
-// modes, the SWR meter selected, a mic gain of its own. It all comes back, and the questions
-// adapt (the band recall goes to 40 m from 20 m).
+// A radio left in an unusual state, with the real radio's habits: VFO B active, split on,
+// both VFOs on other bands and modes, the SWR meter selected, a mic gain of its own. It all
+// comes back, and the questions adapt (the band recall goes to 40 m from 20 m).
 TEST_F(CatcheckBench, PutsBackAnUnusualStartingState) {
-    radio->reply_to("FA014074000;MD02;MD1C;FB003573000;ST1;MS03;MG037;VS1;");
+    radio->reply_to("FA014074000;MD02;MD1C;FB003573000;ST1;MS30;MG037;VS1;");
+    radio->set_habits(Habits::realistic());
     const SimState before = radio->state();
     ASSERT_EQ(before.active, VFO_B);
+    ASSERT_EQ(before.meter_select, 3);
 
     const auto result = run(0.0);
 
@@ -94,7 +151,7 @@ TEST_F(CatcheckBench, PutsBackAnUnusualStartingState) {
     const RestoreLine* active = restore_line(result, "Active VFO");
     ASSERT_NE(active, nullptr);
     EXPECT_EQ(active->state, RestoreLine::State::PutBack) << active->detail;
-    EXPECT_EQ(restore_line(result, "Meter selection")->original, "SWR (MS03;)");
+    EXPECT_EQ(restore_line(result, "Meter selection")->original, "SWR (MS30;)");
     expect_same_settings(before, radio->state());
 }
 
@@ -185,6 +242,7 @@ TEST_F(CatcheckBench, PulledCableLeavesInstructions) {
          "Mic gain: 50 — set MIC GAIN back to 50 at the radio"},
         {"Active VFO", RestoreLine::State::NotPutBack,
          "Active VFO: VFO A — make VFO A active at the radio"},
+        {"Auto information", RestoreLine::State::AsFound, ""},
     };
     ASSERT_EQ(result.restore.size(), std::size(expected));
     for (std::size_t i = 0; i < std::size(expected); ++i) {
@@ -206,10 +264,15 @@ TEST_F(CatcheckBench, StopRequestPutsBackWhatWasChanged) {
     struct Case {
         std::string at;
         bool changed;
+        bool realistic;
     };
-    for (const Case& c : {Case{"MG;", false}, Case{"MD03;", true}}) {
+    // The last case stops just after a band select on a radio whose recall lands half a
+    // second later: a frequency put back sooner would be overwritten by the recall.
+    for (const Case& c : {Case{"MG;", false, false}, Case{"MD03;", true, false},
+                          Case{"BS05;", true, true}}) {
         SCOPED_TRACE(c.at);
         radio = std::make_shared<SimRadio>();
+        if (c.realistic) radio->set_habits(Habits::realistic());
         stop = false;
         before_write.clear();
         before_write[c.at] = [this] { stop = true; };
