@@ -1,7 +1,8 @@
 // The radio check's own exchanges with the radio. Unlike Tidewell's link, which reads once
 // after a fixed delay and cleans what it got, the check keeps listening until a reply of
-// the command's own is complete (or about 0.3 s have passed) and keeps every byte as it
-// arrived, since the raw bytes are what the report is for. Everything goes through the
+// the command's own is complete (or about 0.3 s have passed; half a second for a setting's
+// possible refusal) and keeps every byte as it arrived, since the raw bytes are what the
+// report is for. Everything goes through the
 // SerialPort seam and a Clock, so the same code runs against the simulated radio in no
 // real time.
 #pragma once
@@ -80,8 +81,12 @@ struct Exchange {
 
 class CheckLink {
   public:
-    // How long an exchange listens for its reply; the radio answers within tens of ms.
+    // How long a read listens for its reply; the radio answers within tens of ms. A read
+    // that got nothing is simply tried again, and its late reply is kept when it comes.
     static constexpr double REPLY_WAIT = 0.3;
+    // How long a setting listens for a refusal. Its only answer is "?;", and a refusal
+    // that came late would otherwise pass for a setting taken, so it waits longer.
+    static constexpr double SETTING_WAIT = 0.5;
     // How often it looks at the port meanwhile.
     static constexpr double READ_STEP = 0.005;
 
@@ -96,7 +101,7 @@ class CheckLink {
     // ("MD0;" is answered by "MD0…;") or "?;".
     Exchange read(std::string_view command, double wait = REPLY_WAIT);
     // A setting: its only possible reply is "?;"; silence means the radio took it.
-    Exchange set(std::string_view command, double wait = REPLY_WAIT);
+    Exchange set(std::string_view command, double wait = SETTING_WAIT);
 
     // The bare tools for paced reading (the poll and the recall timing): write one
     // command, and take whatever has arrived. Both throw LinkLost when the port fails.

@@ -143,8 +143,9 @@ std::string format_report(const CheckOptions& options, const CheckResult& r,
     out += "\nExchanges\n"
            "Seconds since the port was opened, each command as sent, then the bytes that came\n"
            "back as they came (quoted; \\xNN is a byte that is not plain text) and how long\n"
-           "they took. A setting is taken when nothing of its own comes back within " +
-           fixed(CheckLink::REPLY_WAIT, 1) + " s.\n";
+           "they took. A read has its reply when a line of its own is in; a setting is\n"
+           "taken when no \"?;\" comes back within " +
+           fixed(CheckLink::SETTING_WAIT, 1) + " s.\n";
     for (const TranscriptEntry& entry : transcript) {
         switch (entry.kind) {
             case TranscriptEntry::Kind::Heading: out += "\n== " + entry.text + " ==\n"; break;

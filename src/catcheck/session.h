@@ -62,7 +62,7 @@ class Session {
 
     // One exchange, written down.
     Exchange read_once(std::string_view command, double wait = CheckLink::REPLY_WAIT);
-    Exchange set_once(std::string_view command, double wait = CheckLink::REPLY_WAIT);
+    Exchange set_once(std::string_view command, double wait = CheckLink::SETTING_WAIT);
     // A read tried up to ATTEMPTS times until the reply is one `valid` accepts; returns
     // the last exchange (its reply may still be "?;", empty or of another form).
     Exchange read(std::string_view command,

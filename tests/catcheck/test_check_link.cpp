@@ -79,7 +79,8 @@ class CheckLinkOnSim : public ::testing::Test {
 };
 
 // A reply is waited for up to about 0.3 s and timed; a later one is not taken for the
-// reply, but neither is it lost: the next exchange shows it as having come before it.
+// reply, but neither is it lost: the next exchange shows it as having come before it. A
+// setting waits longer, so a refusal as late as the real radio's late replies still counts.
 TEST_F(CheckLinkOnSim, WaitsForALateReplyAndKeepsAnOverdueOne) {
     radio->set_late_ms(200);
     const auto late = link.read("MG;");
@@ -97,6 +98,11 @@ TEST_F(CheckLinkOnSim, WaitsForALateReplyAndKeepsAnOverdueOne) {
     const auto next = link.read("MG;");
     EXPECT_EQ(next.earlier, "PC050;");
     EXPECT_EQ(next.reply, "MG050;");
+
+    radio->set_late_ms(400);
+    const auto refused = link.set("MS33;");
+    EXPECT_EQ(refused.outcome, Outcome::Refused);
+    EXPECT_NEAR(refused.seconds, 0.4, CheckLink::READ_STEP + 1e-9);
 }
 
 // Lines of other commands (auto information, say) in front of the reply are kept apart.
