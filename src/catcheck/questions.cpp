@@ -37,8 +37,27 @@ std::string fate(const Exchange& ex) {
     return "answered " + quoted_reply(ex.reply);
 }
 
+std::optional<int> read_meter_code(Session& s) {
+    const Exchange rm =
+        s.read("RM;", [](std::string_view reply) { return parse_meter_code(reply).has_value(); });
+    return parse_meter_code(rm.reply);
+}
+
+// Selects a meter other than SWR before a form is tried, so that a form which selects SWR
+// shows as a change: the meter as found, or ALC in either form when that was SWR. Returns
+// the bare RM's meter code then.
+std::optional<int> meter_baseline(Session& s, const RadioSettings& f) {
+    s.set("MS" + *f.meter + ";");
+    std::optional<int> code = read_meter_code(s);
+    for (const char* other : {"MS10;", "MS01;"}) {
+        if (code != 6) break;
+        if (s.set(other).outcome != Outcome::Refused) code = read_meter_code(s);
+    }
+    return code;
+}
+
 // One meter form: the setting, then what "MS;" and the bare "RM;" read.
-std::string try_meter_form(Session& s, const std::string& form) {
+std::string try_meter_form(Session& s, const std::string& form, std::optional<int> before) {
     const Exchange set = s.set(form + ";");
     if (set.outcome == Outcome::Refused) return form + " is refused";
     const Exchange ms = s.read("MS;");
@@ -48,7 +67,15 @@ std::string try_meter_form(Session& s, const std::string& form) {
     const std::string ms_text = ", MS; reads " + (ms.reply.empty() ? "nothing" : ms.reply);
     if (!code) return form + " is taken; the bare RM; then " + answered(rm) + ms_text;
     const std::string rm_text = "bare RM answers RM" + std::to_string(*code) + "…";
+    if (before == 6) {
+        return form + " is taken, but SWR was selected before it and no other meter could be, " +
+               "so what it selects is not known (" + rm_text + ms_text + ")";
+    }
     if (*code == 6) return form + " selects SWR (" + rm_text + ms_text + ")";
+    if (code == before) {
+        return form + " is taken but changes nothing: the bare RM still reads " +
+               meter_name(*code) + " (" + rm_text + ms_text + ")";
+    }
     return form + " is taken but selects " + meter_name(*code) + ", not SWR (" + rm_text +
            ms_text + ")";
 }
@@ -105,8 +132,8 @@ Answer ask_meter_selection(Session& s, const RadioSettings& f) {
         return answer;
     }
     s.touch(Setting::Meter);
-    const std::string first = try_meter_form(s, "MS30");
-    const std::string second = try_meter_form(s, "MS03");
+    const std::string first = try_meter_form(s, "MS30", meter_baseline(s, f));
+    const std::string second = try_meter_form(s, "MS03", meter_baseline(s, f));
     answer.verdict = first + "; " + second;
     s.note("putting the meter selection back");
     s.set("MS" + *f.meter + ";");

@@ -133,7 +133,8 @@ TEST_F(CatcheckBench, ReportsDifferWhereTheRadiosDiffer) {
 
 // A radio left in an unusual state, with the real radio's habits: VFO B active, split on,
 // both VFOs on other bands and modes, the SWR meter selected, a mic gain of its own. It all
-// comes back, and the questions adapt (the band recall goes to 40 m from 20 m).
+// comes back, and the questions adapt: another meter is selected before each form is tried,
+// so a form that selects SWR still shows, and the band recall goes to 40 m from 20 m.
 TEST_F(CatcheckBench, PutsBackAnUnusualStartingState) {
     radio->reply_to("FA014074000;MD02;MD1C;FB003573000;ST1;MS30;MG037;VS1;");
     radio->set_habits(Habits::realistic());
@@ -144,6 +145,8 @@ TEST_F(CatcheckBench, PutsBackAnUnusualStartingState) {
     const auto result = run(0.0);
 
     EXPECT_EQ(result.exit_status(), 0) << result.reason;
+    EXPECT_EQ(verdict(result, 1),
+              "MS30 selects SWR (bare RM answers RM6…, MS; reads MS30;); MS03 is refused");
     EXPECT_TRUE(verdict(result, 2).starts_with("MD0 follows the active VFO")) << verdict(result, 2);
     EXPECT_TRUE(verdict(result, 8).starts_with("after BS03; VFO A read its new frequency"))
         << verdict(result, 8);
