@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks an installed tidewell package where it is installed (this machine or a fresh
-# root): the menu entry and its icon, the man page, tidewell-rigsim on the PATH, and the
-# program started from the menu's command by an ordinary user with an empty home, offscreen,
-# keeping its files in that user's data folder and closing cleanly on SIGTERM.
+# root): the menu entry and its icon, the man pages, tidewell-rigsim and tidewell-catcheck
+# on the PATH, and the program started from the menu's command by an ordinary user with an
+# empty home, offscreen, keeping its files in that user's data folder and closing cleanly
+# on SIGTERM.
 # Run as root (it starts the program as the unprivileged user "nobody").
 set -euo pipefail
 
@@ -26,6 +27,9 @@ if command -v desktop-file-validate >/dev/null; then desktop-file-validate "$des
 
 command -v tidewell-rigsim >/dev/null || fail "tidewell-rigsim is not on the PATH"
 tidewell-rigsim --help >/dev/null || fail "tidewell-rigsim --help failed"
+command -v tidewell-catcheck >/dev/null || fail "tidewell-catcheck is not on the PATH"
+tidewell-catcheck --help >/dev/null || fail "tidewell-catcheck --help failed"
+[ -s /usr/share/man/man1/tidewell-catcheck.1.gz ] || fail "missing man page tidewell-catcheck(1)"
 
 home="$(mktemp -d)"
 runtime="$(mktemp -d)"

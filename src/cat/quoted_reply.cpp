@@ -4,7 +4,9 @@
 
 namespace tidewell {
 
-std::string quoted_reply(std::string_view reply) {
+namespace {
+
+std::string quoted(std::string_view reply, bool escape_high) {
     const bool has_single = reply.find('\'') != std::string_view::npos;
     const bool has_double = reply.find('"') != std::string_view::npos;
     const char quote = (has_single && !has_double) ? '"' : '\'';
@@ -22,7 +24,7 @@ std::string quoted_reply(std::string_view reply) {
             default:
                 if (c == static_cast<unsigned char>(quote) && quote == '\'') {
                     out += "\\'";
-                } else if (c < 0x20 || c == 0x7f) {
+                } else if (c < 0x20 || c == 0x7f || (escape_high && c >= 0x80)) {
                     char buf[5];
                     std::snprintf(buf, sizeof buf, "\\x%02x", c);
                     out += buf;
@@ -33,6 +35,16 @@ std::string quoted_reply(std::string_view reply) {
     }
     out.push_back(quote);
     return out;
+}
+
+}  // namespace
+
+std::string quoted_reply(std::string_view reply) {
+    return quoted(reply, false);
+}
+
+std::string quoted_raw(std::string_view bytes) {
+    return quoted(bytes, true);
 }
 
 }  // namespace tidewell

@@ -31,5 +31,14 @@ TEST(QuotedReply, FollowsTheQuoteAndEscapeRules) {
     }
 }
 
+// The report form differs only in the bytes from 0x80 up, which the message form leaves
+// as they are and the report form escapes, so a report of a noisy line stays ASCII.
+TEST(QuotedReply, RawFormEscapesHighBytesOnly) {
+    const std::string noisy = "\xff\xfe" "FA;\x80'";
+    EXPECT_EQ(quoted_reply(noisy), "\"" + noisy + "\"");
+    EXPECT_EQ(quoted_raw(noisy), "\"\\xff\\xfeFA;\\x80'\"");
+    EXPECT_EQ(quoted_raw("it's \"x\"\t"), quoted_reply("it's \"x\"\t"));
+}
+
 }  // namespace
 }  // namespace tidewell::testing
