@@ -9,8 +9,11 @@
 
 namespace tidewell::soak {
 
-RigsimChild::RigsimChild(QString program, QString link_path, std::uint64_t seed)
-    : _program(std::move(program)), _link_path(std::move(link_path)), _seed(seed) {}
+RigsimChild::RigsimChild(QString program, QString link_path, std::uint64_t seed, bool realistic)
+    : _program(std::move(program)),
+      _link_path(std::move(link_path)),
+      _seed(seed),
+      _realistic(realistic) {}
 
 RigsimChild::~RigsimChild() {
     stop();
@@ -24,7 +27,9 @@ bool RigsimChild::start(QString& error) {
     // If the soak dies without cleaning up (the watchdog gives up on a hung window), the
     // simulated radio goes with it.
     _process.setChildProcessModifier([] { ::prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    _process.start(_program, {"--link", _link_path, "--seed", QString::number(_seed), "--quiet"});
+    QStringList arguments{"--link", _link_path, "--seed", QString::number(_seed), "--quiet"};
+    if (_realistic) arguments << "--realistic" << "--habit-seed" << QString::number(_seed);
+    _process.start(_program, arguments);
     if (!_process.waitForStarted(10000)) {
         error = "cannot start " + _program + ": " + _process.errorString();
         return false;

@@ -11,7 +11,8 @@ namespace tidewell::soak {
 
 class RigsimChild {
   public:
-    RigsimChild(QString program, QString link_path, std::uint64_t seed);
+    // `realistic`: the radio gets the real FTDX-10's habits, seeded by `seed` as well.
+    RigsimChild(QString program, QString link_path, std::uint64_t seed, bool realistic);
     ~RigsimChild();
     RigsimChild(const RigsimChild&) = delete;
     RigsimChild& operator=(const RigsimChild&) = delete;
@@ -29,6 +30,7 @@ class RigsimChild {
     QString _program;
     QString _link_path;
     std::uint64_t _seed;
+    bool _realistic;
     QProcess _process;
 };
 

@@ -28,6 +28,9 @@ const char* const SOAK_USAGE =
     "  --clear-log S        press Clear Log every S seconds, 0 = never (60); the log area\n"
     "                       keeps every line until cleared, by design\n"
     "  --rigsim PATH        the simulator program (default: the one built with this one)\n"
+    "  --realistic          give the simulated radio the real FTDX-10's habits (refused\n"
+    "                       levels, the odd \"?;\" or late reply, auto information, a\n"
+    "                       slow band recall), seeded by --seed\n"
     "  --help               this text\n";
 
 namespace {
@@ -64,6 +67,10 @@ std::optional<SoakOptions> parse_soak_options(const std::vector<std::string>& ar
         if (arg == "--help" || arg == "-h") {
             help = true;
             return options;
+        }
+        if (arg == "--realistic") {
+            options.realistic = true;
+            continue;
         }
         if (i + 1 >= args.size()) {
             error = "unknown option or missing value: " + arg;

@@ -17,6 +17,9 @@ struct SoakOptions {
     double recovery_limit_s = 30;  // the window must be polling again this soon after a return
     double clear_log_s = 60;       // press "Clear Log" this often; 0 keeps every line
     std::string rigsim;            // the simulator program; empty: the one built beside us
+    // The simulated radio has the real FTDX-10's habits (refused levels, the odd "?;" or
+    // late reply, auto information, a slow band recall), seeded by `seed`.
+    bool realistic = false;
 
     // The warm-up actually used.
     double warmup() const;

@@ -49,7 +49,8 @@ void print_report(std::ostream& out, const SoakFigures& f) {
     out << std::fixed << std::setprecision(1);
     out << "\n== Tidewell soak report ==\n";
     out << "run: " << f.seconds << " s of faults, seed " << f.seed << ", a fault every ~"
-        << f.fault_interval_s << " s\n";
+        << f.fault_interval_s << " s" << (f.realistic ? ", radio with the real FTDX-10's habits" : "")
+        << "\n";
     out << "faults put on: " << f.fault_count;
     if (!f.faults.empty()) {
         out << " (";
@@ -63,6 +64,11 @@ void print_report(std::ostream& out, const SoakFigures& f) {
     out << "\n";
     out << "polls done: " << f.polls << " snapshots, " << f.sm_reads << " S-meter readings, "
         << f.commands << " CAT commands sent\n";
+    out << "link rode through: " << f.link.retries << " reads tried again, " << f.link.refused
+        << " \"?;\" answers, " << f.link.unanswered << " replies missing, " << f.link.late
+        << " late replies awaited, " << f.link.foreign_lines << " stray lines set aside, "
+        << f.link.refused_sets << " settings refused (of " << f.link.exchanges
+        << " exchanges)\n";
     out << "losses: " << f.failed_polls << " failed polls, " << f.disconnects << " disconnects"
         << " (" << f.line_errors << " line errors seen by the port)\n";
     out << "reconnects: " << std::max(0, f.connects - 1) << " (" << f.failed_attempts

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cat/yaesu_cat.h"
 #include "soak/memory_probe.h"
 
 namespace tidewell::soak {
@@ -24,6 +25,9 @@ struct SoakFigures {
     std::uint64_t sm_reads = 0;  // S-meter poller readings
     std::uint64_t commands = 0;  // CAT commands written
     std::uint64_t line_errors = 0;
+    // What the link rode through without losing the radio.
+    YaesuCAT::Stats link;
+    bool realistic = false;  // the radio had the real FTDX-10's habits
     std::uint64_t port_opens = 0;
     std::uint64_t open_failures = 0;
 

@@ -104,7 +104,8 @@ int SoakRun::run() {
     const QString data = _dir.filePath("data");
     QDir().mkpath(data);
 
-    _rigsim = std::make_unique<RigsimChild>(_rigsim_program, link, _options.seed);
+    _rigsim = std::make_unique<RigsimChild>(_rigsim_program, link, _options.seed,
+                                            _options.realistic);
     QString error;
     if (!_rigsim->start(error)) {
         std::cerr << "tidewell-soak: " << error.toStdString() << "\n";
@@ -130,7 +131,8 @@ int SoakRun::run() {
     };
 
     std::cout << "tidewell-soak: " << _options.seconds << " s against "
-              << _rigsim_program.toStdString() << ", seed " << _options.seed << ", a fault every ~"
+              << _rigsim_program.toStdString() << (_options.realistic ? " (realistic radio)" : "")
+              << ", seed " << _options.seed << ", a fault every ~"
               << _options.fault_interval_s << " s; memory judged after " << _options.warmup()
               << " s" << std::endl;
 
@@ -164,6 +166,8 @@ int SoakRun::run() {
     _figures.poller_overlaps = _watch->overlaps();
     _figures.overlap_note = _watch->first_overlap();
     _figures.commands = _traffic->commands;
+    _figures.link = _window->cat().stats();
+    _figures.realistic = _options.realistic;
     _figures.line_errors = _traffic->line_errors;
     _figures.port_opens = _traffic->opens;
     _figures.open_failures = _traffic->open_failures;

@@ -4,7 +4,10 @@
 //   - the panel's own S-meter reads per second and snapshot cycle, without clients and
 //     with them (the goal: within 5 %);
 //   - the radio's command rate without and with them (reads are answered from what the
-//     window last read, so they add none).
+//     window last read, so they add none);
+//   - the clients' error answers per minute once the radio has the real FTDX-10's habits
+//     (the odd "?;" or late reply, refused levels, a slow band recall): the goal is none,
+//     since a client should see an error only while the link is really down.
 // A bare loopback echo measured in the same run is the latency baseline. Figures and
 // ratios only; nothing here fails.
 #include <netinet/in.h>
@@ -28,6 +31,7 @@
 
 #include "app/style.h"
 #include "app/tidewell_app.h"
+#include "sim/sim_habits.h"
 #include "sim/sim_port.h"
 #include "sim/sim_radio.h"
 
@@ -36,6 +40,7 @@ using namespace tidewell;
 namespace {
 
 constexpr int kMeasureMs = 10'000;
+constexpr int kRealisticMs = 60'000;
 constexpr int kSlowClients = 8;  // once a second
 constexpr int kFastClients = 2;  // ten times a second
 
@@ -104,21 +109,30 @@ class PollingClient {
     }
     ~PollingClient() { ::close(_fd); }
 
-    // Sends one command and waits for its `lines` answer lines; the time taken in ms, or
-    // a negative number when the connection failed.
+    static constexpr double kConnectionFailed = -1.0;
+    static constexpr double kErrorAnswer = -2.0;
+
+    // Sends one command and waits for its `lines` answer lines; the time taken in ms,
+    // kErrorAnswer for an error report ("RPRT -n", which ends the answer), or
+    // kConnectionFailed.
     double ask(const std::string& command, int lines) {
         const auto start = std::chrono::steady_clock::now();
         const std::string line = command + "\n";
-        if (!_ok || ::send(_fd, line.data(), line.size(), MSG_NOSIGNAL) < 0) return -1.0;
+        if (!_ok || ::send(_fd, line.data(), line.size(), MSG_NOSIGNAL) < 0) return kConnectionFailed;
         int seen = 0;
+        std::string answer;
         char buf[512];
         while (seen < lines) {
             const ssize_t n = ::recv(_fd, buf, sizeof buf, 0);
             if (n <= 0) {
                 _ok = false;
-                return -1.0;
+                return kConnectionFailed;
             }
+            answer.append(buf, static_cast<std::size_t>(n));
             seen += static_cast<int>(std::count(buf, buf + n, '\n'));
+            if (answer.starts_with("RPRT -") && answer.find('\n') != std::string::npos) {
+                return kErrorAnswer;
+            }
         }
         return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
             .count();
@@ -135,29 +149,33 @@ const std::pair<const char*, int> kPoll[] = {{"v", 1}, {"s", 2}, {"f", 1}, {"m",
 struct Latencies {
     std::mutex mutex;
     std::vector<double> ms;
-    long failures = 0;
+    long failures = 0;      // polls cut short by a lost connection
+    long error_answers = 0;  // "RPRT -n" answers
 };
 
-void run_client(int port, int interval_ms, const std::atomic<bool>& running, Latencies& out) {
+// Polls until `running` clears, into the phase's figures (`phases[phase]`).
+void run_client(int port, int interval_ms, const std::atomic<bool>& running,
+                const std::atomic<int>& phase, std::vector<Latencies>& phases) {
     PollingClient client(port);
-    std::vector<double> mine;
-    long failures = 0;
     auto next = std::chrono::steady_clock::now();
     while (running) {
+        Latencies& out = phases[static_cast<std::size_t>(phase.load())];
         for (const auto& [command, lines] : kPoll) {
             const double ms = client.ask(command, lines);
+            std::lock_guard<std::mutex> guard(out.mutex);
+            if (ms == PollingClient::kErrorAnswer) {
+                ++out.error_answers;
+                continue;
+            }
             if (ms < 0) {
-                ++failures;
+                ++out.failures;
                 break;
             }
-            mine.push_back(ms);
+            out.ms.push_back(ms);
         }
         next += std::chrono::milliseconds(interval_ms);
         std::this_thread::sleep_until(next);
     }
-    std::lock_guard<std::mutex> guard(out.mutex);
-    out.ms.insert(out.ms.end(), mine.begin(), mine.end());
-    out.failures += failures;
 }
 
 // The floor this machine puts under any answer: a bare echo over loopback, one line at a
@@ -239,14 +257,27 @@ int main(int argc, char** argv) {
     const RadioLoad alone = measure_radio(*radio, kMeasureMs);
 
     std::atomic<bool> running{true};
-    Latencies latencies;
+    std::atomic<int> phase{0};  // 0: the plain radio, 1: the realistic one
+    std::vector<Latencies> phases(2);
     std::vector<std::thread> clients;
-    for (int i = 0; i < kSlowClients; ++i)
-        clients.emplace_back(run_client, port, 1000, std::cref(running), std::ref(latencies));
-    for (int i = 0; i < kFastClients; ++i)
-        clients.emplace_back(run_client, port, 100, std::cref(running), std::ref(latencies));
+    for (int i = 0; i < kSlowClients; ++i) {
+        clients.emplace_back(run_client, port, 1000, std::cref(running), std::cref(phase),
+                             std::ref(phases));
+    }
+    for (int i = 0; i < kFastClients; ++i) {
+        clients.emplace_back(run_client, port, 100, std::cref(running), std::cref(phase),
+                             std::ref(phases));
+    }
     pump_for(1000);  // every client connected and polling
     const RadioLoad shared = measure_radio(*radio, kMeasureMs);
+
+    // The real radio's habits, with the clients still polling.
+    Habits habits = Habits::realistic();
+    habits.seed = 11;
+    radio->set_habits(habits);
+    phase = 1;
+    const RadioLoad realistic = measure_radio(*radio, kRealisticMs);
+    const YaesuCAT::Stats link = window->cat().stats();
     running = false;
     // The clients' last answers need the window's event loop no more: the server has its
     // own thread. Join, then close the window.
@@ -261,8 +292,10 @@ int main(int argc, char** argv) {
     std::printf("loopback echo baseline: median %.3f ms, p99 %.3f ms\n", echo_median, echo_p99);
     std::printf("rigctld clients: %d polling \"v s f m t\" once a second, %d ten times a second\n",
                 kSlowClients, kFastClients);
-    std::printf("  answers: %zu in %.1f s, %ld failed polls\n", latencies.ms.size(),
-                shared.seconds + 1.0, latencies.failures);
+    const Latencies& latencies = phases[0];
+    std::printf("  answers: %zu in %.1f s, %ld failed polls, %ld error answers\n",
+                latencies.ms.size(), shared.seconds + 1.0, latencies.failures,
+                latencies.error_answers);
     std::printf("  answer latency: median %.3f ms, p99 %.3f ms, max %.3f ms (goal: p99 < 2 ms)\n",
                 percentile(latencies.ms, 0.5), percentile(latencies.ms, 0.99),
                 percentile(latencies.ms, 1.0));
@@ -278,5 +311,20 @@ int main(int argc, char** argv) {
     row("snapshot cycle (ms)", alone.snapshot_cycle_ms(), shared.snapshot_cycle_ms());
     row("radio commands per second", alone.per_second(alone.commands),
         shared.per_second(shared.commands));
+
+    const Latencies& real = phases[1];
+    const double minutes = realistic.seconds / 60.0;
+    std::printf("with the real FTDX-10's habits (2 %% refused and 2 %% late replies, %.0f s):\n",
+                realistic.seconds);
+    std::printf("  client error answers: %ld (%.2f a minute, goal: 0), failed polls: %ld, answers: %zu\n",
+                real.error_answers, real.error_answers / minutes, real.failures, real.ms.size());
+    std::printf("  answer latency: median %.3f ms, p99 %.3f ms\n", percentile(real.ms, 0.5),
+                percentile(real.ms, 0.99));
+    std::printf("  snapshot cycle %.2f ms (plain radio %.2f ms); link: %llu reads tried again, "
+                "%llu late replies awaited, %llu replies missing\n",
+                realistic.snapshot_cycle_ms(), shared.snapshot_cycle_ms(),
+                static_cast<unsigned long long>(link.retries),
+                static_cast<unsigned long long>(link.late),
+                static_cast<unsigned long long>(link.unanswered));
     return 0;
 }

@@ -98,6 +98,21 @@ void check_snapshot(const Snapshot& snap) {
     check(!snap.mox || snap.tx_active, "mox without tx_active");
 }
 
+// Whatever arrives, the reply given to a reader is the command's own line or a start of
+// it, never another command's: that is what keeps a value from being read off the wrong
+// reply.
+void check_scan(const std::string& raw, std::string_view prefix) {
+    if (prefix.empty()) prefix = "MD0";
+    const ReplyScan scan = scan_reply(raw, prefix);
+    for (char c : scan.text) check(static_cast<unsigned char>(c) < 0x80, "high byte in a reply");
+    if (scan.status == ReplyScan::Status::Answered) {
+        check(scan.text.starts_with(prefix) && scan.text.ends_with(';'), "foreign answer");
+    } else if (!scan.text.empty()) {
+        check(scan.text.find(';') == std::string::npos, "a whole line kept as a partial");
+        check(scan.text.starts_with(prefix) || prefix.starts_with(scan.text), "foreign partial");
+    }
+}
+
 void fuzz_parsers(const std::vector<std::string>& lines) {
     // One prefix per line: under ASan every thrown error costs a system call, and the
     // mutator reaches each prefix through the line's position just as well.
@@ -112,6 +127,7 @@ void fuzz_parsers(const std::vector<std::string>& lines) {
         if (const auto value = YaesuCAT::_parse_rm_value(line)) {
             check(*value >= 0 && *value <= 999, "meter value out of range");
         }
+        check_scan(line, prefixes[(i + 1) % 4]);
     }
 }
 

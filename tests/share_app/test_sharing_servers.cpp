@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "sharing_fixture.h"
+#include "sim/sim_habits.h"
 
 namespace tidewell::testing {
 namespace {
@@ -187,6 +188,32 @@ TEST_F(SharingServer, WhileTheRadioIsAwayClientsGetErrorsAndKeepTheirConnection)
     ASSERT_TRUE(h->pump_until([&] { return c.ask(*h, "f") == "7200000\n"; }, 10000))
         << "answers resume once the link is back";
     EXPECT_FALSE(c.peer_closed());
+}
+
+// A refused or late read is ridden through by the link, so a client never sees it: errors
+// are for a radio that is really away.
+TEST_F(SharingServer, ARealisticRadioGivesClientsNoErrorsWhileTheLinkHolds) {
+    start();
+    Habits habits = Habits::realistic();
+    habits.refuse_read_percent = 5.0;  // more than the real radio, to meet it often
+    habits.late_reply_percent = 5.0;
+    h->radio().set_habits(habits);
+    RawClient c(port);
+    int answers = 0;
+    std::vector<std::string> errors;
+    const double until = h->clock().now() + 40.0;
+    while (h->clock().now() < until) {
+        for (const char* command : {"f", "m", "v", "t", "s"}) {
+            const std::string answer = c.ask(*h, command, command[0] == 'm' || command[0] == 's' ? 2 : 1);
+            if (answer.starts_with("RPRT -") || answer.empty()) errors.push_back(command + (": " + answer));
+            ++answers;
+        }
+        h->pump_for(20);
+    }
+    EXPECT_TRUE(errors.empty()) << errors.size() << " errors, the first: " << errors.front();
+    EXPECT_GT(answers, 100);
+    EXPECT_FALSE(h->logged_prefix("Connection lost"));
+    EXPECT_GT(h->app().cat().stats().retries, 0u) << "the habits were met";
 }
 
 }  // namespace
