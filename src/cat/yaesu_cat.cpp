@@ -39,6 +39,11 @@ bool YaesuCAT::is_connected() const {
 
 void YaesuCAT::connect(const std::string& port, int baud, bool rts) {
     if (!_opener) throw SerialSupportMissingError();
+    {
+        // A new link, perhaps to a radio in another mode: every read gets all its tries.
+        std::lock_guard<std::mutex> memory(_memory_mutex);
+        _refused_reads.clear();
+    }
     std::lock_guard<std::mutex> guard(_lock);
     _close_locked();
     _ser = _opener(port, baud);  // an opening error leaves the link disconnected

@@ -178,6 +178,12 @@ TEST_F(Tolerance, ARadioThatKeepsRefusingFailsTheReadAsRefusedAndIsThenAskedOnce
     radio->written.clear();
     EXPECT_THROW(cat.get_mic_gain(), RadioRefusedError);
     EXPECT_EQ(written().size(), 3u);
+
+    // A new link starts trusting every read again.
+    cat.connect("COM3", 38400);
+    radio->written.clear();
+    EXPECT_THROW(cat.get_mic_gain(), RadioRefusedError);
+    EXPECT_EQ(written().size(), 3u);
 }
 
 TEST_F(Tolerance, SilenceFailsWithTheUsualMessageAfterEveryTryAndLinkErrorsAreNotRetried) {
