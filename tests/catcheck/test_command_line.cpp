@@ -87,10 +87,13 @@ TEST(CatcheckReportFile, NeverOverwritesAReport) {
         EXPECT_EQ(fs::path(path).filename(), expected);
         EXPECT_FALSE(catcheck::write_report(path, expected));
     }
-    std::ifstream first(requested);
-    std::string text;
-    std::getline(first, text);
-    EXPECT_EQ(text, "report.txt");
+    {
+        // Closed before the folder goes: Windows will not remove a file held open.
+        std::ifstream first(requested);
+        std::string text;
+        std::getline(first, text);
+        EXPECT_EQ(text, "report.txt");
+    }
     EXPECT_TRUE(catcheck::write_report((folder / "no-such" / "r.txt").string(), "x").has_value());
     fs::remove_all(folder);
 }
