@@ -81,27 +81,35 @@ void TidewellApp::_apply_snapshot(const Snapshot& snap, bool force_target) {
     v.rx_tx_var.set(snap.tx_active ? "TX" : "RX");
 
     // 3-7. Levels: a held slider stays where the operator holds it, its read-out follows
-    // the radio. Squelch has no drag lock.
-    const auto volume_pct = static_cast<long long>(std::nearbyint(snap.volume_raw * 100.0 / 255.0));
-    if (!v.volume_locked) set_guarded(v.volume_var, volume_pct, v._volume_slider_updating);
-    v.live_volume_var.set(std::to_string(volume_pct) + "%");
-
-    set_guarded(v.sql_var, static_cast<long long>(snap.sql), v._sql_slider_updating);
-    v.sql_live_var.set(std::to_string(snap.sql) + "%");
-
-    if (!v.power_locked) {
-        set_guarded(v.power_var, static_cast<long long>(snap.power), v._power_slider_updating);
+    // the radio. Squelch has no drag lock. A level the radio refused in its present mode
+    // is left as it was shown (its panel greys it): the snapshot holds no new reading.
+    const RefusedLevels& refused = snap.refused;
+    if (!refused.volume) {
+        const auto pct = static_cast<long long>(std::nearbyint(snap.volume_raw * 100.0 / 255.0));
+        if (!v.volume_locked) set_guarded(v.volume_var, pct, v._volume_slider_updating);
+        v.live_volume_var.set(std::to_string(pct) + "%");
     }
-    v.live_power_var.set(std::to_string(snap.power) + "%");
-
-    if (!v.mic_gain_locked) {
-        set_guarded(v.mic_gain_var, static_cast<long long>(snap.mic_gain), v._mic_slider_updating);
+    if (!refused.sql) {
+        set_guarded(v.sql_var, static_cast<long long>(snap.sql), v._sql_slider_updating);
+        v.sql_live_var.set(std::to_string(snap.sql) + "%");
     }
-    v.live_mic_var.set(std::to_string(snap.mic_gain) + "%");
-
-    const auto rf_gain = static_cast<long long>(clamp<std::int64_t>(snap.rf_gain, 0, 255));
-    if (!v.rf_gain_locked) set_guarded(v.rf_gain_var, rf_gain, v._rf_gain_slider_updating);
-    v.live_rf_gain_var.set(std::to_string(rf_gain));
+    if (!refused.power) {
+        if (!v.power_locked) {
+            set_guarded(v.power_var, static_cast<long long>(snap.power), v._power_slider_updating);
+        }
+        v.live_power_var.set(std::to_string(snap.power) + "%");
+    }
+    if (!refused.mic_gain) {
+        if (!v.mic_gain_locked) {
+            set_guarded(v.mic_gain_var, static_cast<long long>(snap.mic_gain), v._mic_slider_updating);
+        }
+        v.live_mic_var.set(std::to_string(snap.mic_gain) + "%");
+    }
+    if (!refused.rf_gain) {
+        const auto rf_gain = static_cast<long long>(clamp<std::int64_t>(snap.rf_gain, 0, 255));
+        if (!v.rf_gain_locked) set_guarded(v.rf_gain_var, rf_gain, v._rf_gain_slider_updating);
+        v.live_rf_gain_var.set(std::to_string(rf_gain));
+    }
 
     // 8. S-meter.
     s_meter_value_raw = snap.s_meter;

@@ -77,6 +77,11 @@ QString tidewell_style_sheet() {
                .arg(ui, colors::LABEL_TEXT);
     css += QStringLiteral("QLabel[variant=\"Title\"] { font: bold 13pt \"%1\"; color: %2; }\n")
                .arg(ui, colors::TITLE_TEXT);
+    // After the variants, so a greyed read-out (a level the radio refuses in its mode)
+    // looks greyed whatever its variant.
+    css += QStringLiteral("QLabel:disabled, QLabel[variant=\"Small\"]:disabled, "
+                          "QLabel[variant=\"Title\"]:disabled { color: %1; }\n")
+               .arg(colors::DISABLED_TEXT);
     css += QStringLiteral("QCheckBox, QComboBox, QSpinBox, QLineEdit { font: 10pt \"%1\"; color: %2; }\n")
                .arg(ui, colors::LABEL_TEXT);
     css += QStringLiteral("QCheckBox { background: %1; }\n").arg(colors::PANEL_BG);

@@ -19,6 +19,8 @@ inline constexpr const char* TITLE_TEXT = "#0d1b3e";
 inline constexpr const char* SECTION_TITLE = "#1e3a6e";
 inline constexpr const char* LOG_TEXT = "#c8daf0";
 inline constexpr const char* LOG_BG = "#1e2d40";
+// Text of a control that is not available (greyed).
+inline constexpr const char* DISABLED_TEXT = "#8a97aa";
 }  // namespace colors
 
 // "Segoe UI" and "Consolas" where installed, else the nearest installed families.

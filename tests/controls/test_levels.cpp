@@ -253,12 +253,23 @@ TEST_F(Levels, ALevelTheRadioRefusesIsGreyedUntilItAnswersAgainAndARefusedSetIsL
     EXPECT_EQ(mic->toolTip().toStdString(), LevelsPanel::NOT_AVAILABLE_TOOLTIP);
     EXPECT_TRUE(slider("power")->isEnabled());
     EXPECT_FALSE(w.h.logged_prefix("Error"));  // the snapshot went through
+    // Nothing was ever read: no made-up "0%".
+    EXPECT_EQ(readout("micGain"), "-");
 
     w.h.radio().clear_error_commands();
     w.h.app()._refresh_all();
     EXPECT_TRUE(mic->isEnabled());
     EXPECT_TRUE(mic_readout->isEnabled());
     EXPECT_TRUE(mic->toolTip().isEmpty());
+    EXPECT_EQ(readout("micGain"), "50%");
+
+    // Refused again: the last reading stays, greyed.
+    w.h.radio().add_error_command("MG");
+    w.h.app()._refresh_all();
+    EXPECT_FALSE(mic->isEnabled());
+    EXPECT_EQ(readout("micGain"), "50%");
+    EXPECT_EQ(mic->value(), 50);
+    w.h.radio().clear_error_commands();
 
     // A power above what the radio's mode allows: the set is refused, said once.
     w.h.radio().add_error_command("PC1");
