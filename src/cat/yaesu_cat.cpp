@@ -121,7 +121,7 @@ std::string YaesuCAT::_framed(std::string_view command) const {
     return sent;
 }
 
-void YaesuCAT::_send_locked(const std::string& sent) {
+void YaesuCAT::_send_locked(const std::string& sent, bool keep_pending) {
     // Outside connect, the flag is false with a port held only while a disconnect waits
     // for the lock: step aside for it.
     if (!_ser || !_ser->is_open() || !_connected.load()) {
@@ -129,7 +129,8 @@ void YaesuCAT::_send_locked(const std::string& sent) {
         throw NotConnectedError();
     }
     try {
-        _ser->discard_input();  // late answers to earlier commands are not this one's
+        // Late answers to earlier commands are not this one's.
+        if (!keep_pending) _ser->discard_input();
     } catch (const std::exception&) {
     }
     _write_with_recovery(sent);
@@ -145,8 +146,13 @@ void YaesuCAT::write_only(std::string_view command) {
 
 YaesuCAT::Reply YaesuCAT::exchange(std::string_view command, double delay,
                                    std::string_view reply_prefix) {
+    return _counted_exchange(command, delay, reply_prefix, ExchangeWay{});
+}
+
+YaesuCAT::Reply YaesuCAT::_counted_exchange(std::string_view command, double delay,
+                                            std::string_view reply_prefix, ExchangeWay way) {
     std::size_t foreign = 0;
-    Reply reply = _exchange(command, delay, reply_prefix, true, foreign);
+    Reply reply = _exchange(command, delay, reply_prefix, way, foreign);
     {
         std::lock_guard<std::mutex> guard(_stats_mutex);
         ++_stats.exchanges;
@@ -159,7 +165,7 @@ YaesuCAT::Reply YaesuCAT::exchange(std::string_view command, double delay,
 }
 
 YaesuCAT::Reply YaesuCAT::_exchange(std::string_view command, double delay,
-                                    std::string_view reply_prefix, bool await_late,
+                                    std::string_view reply_prefix, ExchangeWay way,
                                     std::size_t& foreign) {
     const std::string sent = _framed(command);
     const std::string prefix(own_prefix(sent, reply_prefix));
@@ -167,7 +173,7 @@ YaesuCAT::Reply YaesuCAT::_exchange(std::string_view command, double delay,
     Reply reply;
     {
         std::lock_guard<std::mutex> guard(_lock);
-        _send_locked(sent);
+        _send_locked(sent, way.keep_pending);
         _clock->sleep(delay);
         std::string raw = _ser->read_available();
         ReplyScan scan = scan_reply(raw, prefix);
@@ -175,7 +181,7 @@ YaesuCAT::Reply YaesuCAT::_exchange(std::string_view command, double delay,
         // rest of the port's read time-out before it counts as missing.
         const double give_up = _clock->now() + READ_TIMEOUT_S;
         // (Half a step of slack, so the last read is not lost to rounding of the clock.)
-        while (await_late && scan.status == ReplyScan::Status::Pending &&
+        while (way.await_late && scan.status == ReplyScan::Status::Pending &&
                _clock->now() < give_up - READ_POLL_S / 2) {
             _clock->sleep(READ_POLL_S);
             raw += _ser->read_available();
@@ -190,7 +196,7 @@ YaesuCAT::Reply YaesuCAT::_exchange(std::string_view command, double delay,
     // The log shows what came instead of a missing reply; a refused setting's "?;" is
     // shown as the radio sent it, while a read's "?;" is removed from its text.
     std::string logged = reply.status == ReplyScan::Status::Answered ? reply.text : reply.arrived;
-    if (!await_late && reply.status == ReplyScan::Status::Refused) logged = "?;";
+    if (!way.await_late && reply.status == ReplyScan::Status::Refused) logged = "?;";
     if (const TrafficHook hook = _current_hook()) hook(sent, logged);
     return reply;
 }
@@ -199,7 +205,7 @@ void YaesuCAT::write_checked(std::string_view command) {
     // A set has no answer of its own: only a "?;" within the reply delay says anything,
     // so nothing is awaited beyond it.
     std::size_t foreign = 0;
-    const Reply reply = _exchange(command, DEFAULT_DELAY, "?", false, foreign);
+    const Reply reply = _exchange(command, DEFAULT_DELAY, "?", {.await_late = false}, foreign);
     if (reply.status != ReplyScan::Status::Refused) return;
     {
         std::lock_guard<std::mutex> guard(_stats_mutex);
@@ -215,7 +221,10 @@ void YaesuCAT::read_reply(std::string_view command,
                           std::string_view reply_prefix) {
     const int tries = _refusal_expected(command) ? 1 : READ_TRIES;
     for (int attempt = 1;; ++attempt) {
-        const Reply reply = exchange(command, delay, reply_prefix);
+        // A later try keeps what came in since the one before: the answer that try missed
+        // may be on its way, and it is this read's own.
+        const Reply reply =
+            _counted_exchange(command, delay, reply_prefix, {.keep_pending = attempt > 1});
         const bool last = attempt >= tries;
         const bool refused = reply.status == ReplyScan::Status::Refused;
         if (reply.status == ReplyScan::Status::Answered || last) {

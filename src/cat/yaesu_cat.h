@@ -192,11 +192,20 @@ public:
 
 private:
     std::string _framed(std::string_view command) const;
-    void _send_locked(const std::string& sent);  // caller holds _lock
+    // How an exchange treats the line: a setting awaits nothing beyond its delay, and a
+    // read's second try keeps what arrived since the first.
+    struct ExchangeWay {
+        bool await_late = true;
+        bool keep_pending = false;
+    };
+
+    void _send_locked(const std::string& sent, bool keep_pending = false);  // caller holds _lock
     void _write_with_recovery(std::string_view bytes);
-    // One exchange; `await_late` waits out the read time-out for a reply still missing.
     Reply _exchange(std::string_view command, double delay, std::string_view reply_prefix,
-                    bool await_late, std::size_t& foreign);
+                    ExchangeWay way, std::size_t& foreign);
+    // _exchange, counted in the statistics.
+    Reply _counted_exchange(std::string_view command, double delay, std::string_view reply_prefix,
+                            ExchangeWay way);
     bool _refusal_expected(std::string_view command) const;
     void _note_refusal(std::string_view command, bool refused);
     std::int64_t _read_level(RefusedLevels::Level level, const std::function<std::int64_t()>& read,

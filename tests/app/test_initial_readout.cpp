@@ -30,9 +30,11 @@ class Retries : public ::testing::Test {
 };
 
 TEST_F(Retries, SecondPacedAttemptSucceedsAfterOnePause) {
-    // Replies 400 ms late: beyond what a read at the 0.12 s pace waits for (its delay and
-    // the read time-out), in time for one at 0.18 s.
-    radio->set_late_ms(400);
+    // Every try of a read waits its delay and the read time-out, and a later try still
+    // takes the answer an earlier one missed: at the 0.12 s pace the three tries of a read
+    // see answers up to about 1.3 s late, at 0.18 s up to about 1.5 s. Replies 1.4 s late
+    // fall between.
+    radio->set_late_ms(1400);
     const Snapshot snap = query_snapshot_with_retries(link, *clock, keep_going);
     EXPECT_EQ(snap.vfo_a, 7'200'000);
     EXPECT_EQ(snap.mode_b, "USB");

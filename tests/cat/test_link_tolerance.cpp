@@ -131,6 +131,17 @@ TEST_F(Tolerance, AReplyStillOnItsWayAfterTheDelayIsAwaitedUpToTheReadTimeOut) {
     }
 }
 
+TEST_F(Tolerance, ASecondTryTakesTheAnswerTheFirstOneMissed) {
+    // Answered past the first try's wait; the radio says nothing to the second command.
+    int writes = 0;
+    radio->answer = [&](const std::string&) -> std::vector<TimedRadio::Answer> {
+        if (++writes > 1) return {};
+        return {{0.4, "SQ0010;"}};
+    };
+    EXPECT_EQ(cat.get_sql(), 10);
+    EXPECT_EQ(written(), (std::vector<std::string>{"SQ0", "SQ0"}));
+}
+
 TEST_F(Tolerance, AReadIsTriedAgainAfterARefusalOrSilenceAndSucceedsWhenTheRadioAnswers) {
     const struct {
         std::vector<std::string> answers;  // per try, the last repeated

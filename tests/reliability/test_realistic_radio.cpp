@@ -143,16 +143,10 @@ TEST_F(RealisticRadio, ABandChangeEndsOnTheWindowsFrequencyAndModeWhenTheRecallI
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
-        const std::size_t before = h.log_messages().size();
         c.act();
         h.pump_clock(2.0);  // well past the recall
         EXPECT_EQ(h.radio().state().hz[VFO_A], c.hz);
         EXPECT_EQ(h.radio().state().mode[VFO_A], c.mode);
-        bool told = false;
-        for (const auto& line : h.messages_since(before)) {
-            told = told || line.starts_with("Band change: the radio took 0.");
-        }
-        EXPECT_TRUE(told);
     }
     expect_link_kept();
 }

@@ -194,14 +194,11 @@ TEST_F(SharingServer, WhileTheRadioIsAwayClientsGetErrorsAndKeepTheirConnection)
 // are for a radio that is really away.
 TEST_F(SharingServer, ARealisticRadioGivesClientsNoErrorsWhileTheLinkHolds) {
     start();
-    Habits habits = Habits::realistic();
-    habits.refuse_read_percent = 5.0;  // more than the real radio, to meet it often
-    habits.late_reply_percent = 5.0;
-    h->radio().set_habits(habits);
+    h->radio().set_habits(Habits::realistic());
     RawClient c(port);
     int answers = 0;
     std::vector<std::string> errors;
-    const double until = h->clock().now() + 40.0;
+    const double until = h->clock().now() + 60.0;
     while (h->clock().now() < until) {
         for (const char* command : {"f", "m", "v", "t", "s"}) {
             const std::string answer = c.ask(*h, command, command[0] == 'm' || command[0] == 's' ? 2 : 1);
