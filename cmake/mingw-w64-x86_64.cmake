@@ -23,7 +23,8 @@ set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 set(ENV{PKG_CONFIG_LIBDIR} /usr/${TIDEWELL_MINGW_TRIPLE}/lib/pkgconfig)
 set(ENV{PKG_CONFIG_PATH} "")
 
-# Test programs (and GoogleTest's discovery of their cases) run under Wine's 64-bit loader.
+# Test programs (and GoogleTest's discovery of their cases) run under Wine's 64-bit loader,
+# through a script that repeats a discovery Wine failed to start.
 if(EXISTS /usr/lib/wine/wine64)
-  set(CMAKE_CROSSCOMPILING_EMULATOR /usr/lib/wine/wine64)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/wine-run.sh)
 endif()
