@@ -26,6 +26,7 @@ class SessionFuzzHost : public SessionHost {
         v.mode_b = "LSB";
         v.power = 50;
         v.s_meter = 143;
+        v.keyer_wpm = 20;
         _radio = v;
     }
 

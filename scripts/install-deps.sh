@@ -14,6 +14,8 @@ PACKAGES=(
   fonts-symbola
   python3 python3-numpy
   libhamlib-utils
+  # fldigi, for the test that runs it against the XML-RPC server on its own Xvfb display.
+  fldigi
 )
 
 SUDO=""

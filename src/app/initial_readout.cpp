@@ -58,6 +58,9 @@ void TidewellApp::_run_refresh_snapshot_worker(const std::string& reason) {
     std::string error;
     try {
         snap = _query_snapshot_with_retries();
+        // Sharing clients take the radio as present from this snapshot on, so it carries
+        // the keyer speed the pollers will keep up to date.
+        snap->keyer_wpm = _cat->paced_keyer_speed();
     } catch (const std::exception& e) {
         error = e.what();
     } catch (...) {

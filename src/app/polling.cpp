@@ -84,6 +84,9 @@ void TidewellApp::_poll_loop(std::shared_ptr<PollerRun> run) {
         Snapshot snap;
         try {
             snap = _cat->status_snapshot();
+            // For sharing clients, which ask for it every poll of theirs; read from the
+            // radio only every few seconds.
+            snap.keyer_wpm = _cat->paced_keyer_speed();
         } catch (...) {
             failure = std::current_exception();
         }

@@ -4,6 +4,8 @@
 // while TX and the snapshot's state reader count anything but "0" as on (the radio reports
 // PTT and VOX keying as 2 and 3).
 #include <cstdio>
+#include <exception>
+#include <optional>
 
 #include "cat/reply_forms.h"
 #include "cat/yaesu_cat.h"
@@ -83,6 +85,19 @@ int read_s_meter(std::string_view reply) {
     return static_cast<int>(clamp<std::int64_t>(raw, 0, SM_MAX_RAW));
 }
 
+// The keyer's range is 4 to 60 words a minute; a number outside it is not a keyer speed,
+// whatever its form, so it is not passed on to clients that set their own CW speed by it.
+int read_keyer_speed(std::string_view reply) {
+    require_form(reply, "KS", "KS", 6);
+    const std::string_view digits = reply.substr(2, reply.size() - 3);
+    if (digits.size() != 3 || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+        fail_unexpected("KS", reply);
+    }
+    const int wpm = (digits[0] - '0') * 100 + (digits[1] - '0') * 10 + (digits[2] - '0');
+    if (wpm < YaesuCAT::KEYER_MIN_WPM || wpm > YaesuCAT::KEYER_MAX_WPM) fail_unexpected("KS", reply);
+    return wpm;
+}
+
 }  // namespace reply_forms
 
 std::int64_t YaesuCAT::get_volume() {
@@ -138,6 +153,29 @@ void YaesuCAT::set_fine_tune(bool on) {
 
 int YaesuCAT::get_s_meter() {
     return read_parsed("SM0", reply_forms::read_s_meter);
+}
+
+int YaesuCAT::get_keyer_speed() {
+    return read_parsed("KS", reply_forms::read_keyer_speed);
+}
+
+std::optional<int> YaesuCAT::paced_keyer_speed() {
+    const double now = _clock->now();
+    {
+        std::lock_guard<std::mutex> guard(_memory_mutex);
+        if (_keyer_tried_at && now - *_keyer_tried_at < KEYER_READ_INTERVAL_S) return _keyer_wpm;
+        _keyer_tried_at = now;
+    }
+    std::optional<int> read;
+    try {
+        read = get_keyer_speed();
+    } catch (const std::exception&) {
+        // A refused, garbled or missing reply (or a link going down, which the next
+        // snapshot notices) leaves the last reading standing until the next try.
+    }
+    std::lock_guard<std::mutex> guard(_memory_mutex);
+    if (read) _keyer_wpm = read;
+    return _keyer_wpm;
 }
 
 bool YaesuCAT::get_busy() {

@@ -39,5 +39,6 @@ bool read_fine_tune(std::string_view reply);        // "FN": only "1" is on
 bool read_busy(std::string_view reply);             // "BY": only "1" is on
 bool read_mox(std::string_view reply);              // "MX": only "1" is on
 int read_s_meter(std::string_view reply);           // "SM0", clamped to 0..SM_MAX_RAW
+int read_keyer_speed(std::string_view reply);       // "KS": three digits, 4..60 words a minute
 
 }  // namespace tidewell::reply_forms

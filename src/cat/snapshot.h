@@ -63,6 +63,10 @@ struct Snapshot {
     bool dnr = false;
     bool contour_apf = false;
     int preamp = 0;
+    // The CW keyer speed in words a minute. The poller adds it to its snapshots, reading
+    // it from the radio only every few seconds (YaesuCAT::paced_keyer_speed); nothing
+    // when that has no reading, and in snapshots read by anyone else.
+    std::optional<int> keyer_wpm;
     // Clock time (the link's clock) just before the first exchange of this reading. Not
     // a key of the record: it lets a consumer tell whether a change it made at a known
     // time can already show here (a reading that began after the change was sent does).

@@ -40,9 +40,12 @@ bool YaesuCAT::is_connected() const {
 void YaesuCAT::connect(const std::string& port, int baud, bool rts) {
     if (!_opener) throw SerialSupportMissingError();
     {
-        // A new link, perhaps to a radio in another mode: every read gets all its tries.
+        // A new link, perhaps to a radio in another mode: every read gets all its tries,
+        // and the keyer speed is read afresh.
         std::lock_guard<std::mutex> memory(_memory_mutex);
         _refused_reads.clear();
+        _keyer_wpm.reset();
+        _keyer_tried_at.reset();
     }
     std::lock_guard<std::mutex> guard(_lock);
     _close_locked();

@@ -51,6 +51,12 @@ public:
     // is overwritten. The recall is awaited this long at most, counted from the "BS".
     static constexpr double BAND_RECALL_LIMIT_S = 0.6;
     static constexpr double BAND_RECALL_POLL_S = 0.1;
+    // The CW keyer speed changes only when the operator turns its knob, while sharing
+    // clients ask for it several times a second: it is read from the radio at most this
+    // often, and clients are told the last reading.
+    static constexpr double KEYER_READ_INTERVAL_S = 5.0;
+    static constexpr int KEYER_MIN_WPM = 4;
+    static constexpr int KEYER_MAX_WPM = 60;
 
     // How one exchange went.
     struct Reply {
@@ -165,6 +171,12 @@ public:
     bool get_fine_tune();
     void set_fine_tune(bool on);
     int get_s_meter();
+    // "KS": the keyer speed in words a minute.
+    int get_keyer_speed();
+    // The keyer speed as last read on this link, read again first when this link has not
+    // tried yet or its last try is KEYER_READ_INTERVAL_S old. Never throws: a failed read
+    // keeps the last reading. Nothing until the radio has answered on this link.
+    std::optional<int> paced_keyer_speed();
     bool get_busy();
     void set_mox(bool on);
     bool get_mox();
@@ -232,6 +244,8 @@ private:
     mutable std::mutex _memory_mutex;
     std::vector<std::string> _refused_reads;
     std::array<std::optional<std::int64_t>, RefusedLevels::COUNT> _last_levels;
+    std::optional<int> _keyer_wpm;         // the last keyer speed read on this link
+    std::optional<double> _keyer_tried_at;  // when this link last asked for it
 
     mutable std::mutex _stats_mutex;
     Stats _stats;

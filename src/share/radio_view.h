@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace tidewell {
@@ -26,6 +27,7 @@ struct RadioView {
     int rf_gain = 0;     // 0..255
     int sql = 0;         // 0..100
     int mic_gain = 0;    // 0..100
+    std::optional<int> keyer_wpm;  // CW keyer speed; nothing until read on this link
     std::string radio_id;
 
     char other() const { return active == 'A' ? 'B' : 'A'; }

@@ -37,8 +37,12 @@ void StationState::update_snapshot(const Snapshot& snap) {
     view.sql = static_cast<int>(snap.sql);
     view.mic_gain = static_cast<int>(snap.mic_gain);
     view.radio_id = snap.radio_id;
+    view.keyer_wpm = snap.keyer_wpm;
 
     std::lock_guard<std::mutex> guard(_mutex);
+    // The keyer speed is read only every few seconds, and only by the poller: a snapshot
+    // without it leaves the last reading of this link standing.
+    if (!view.keyer_wpm && _known) view.keyer_wpm = _known->keyer_wpm;
     _known = std::move(view);
     std::erase_if(_pending, [&](const Pending& p) {
         return p.done_at && *p.done_at <= snap.read_started_at;

@@ -175,6 +175,9 @@ std::string SimRadio::_execute_levels(std::string_view name, std::string_view pa
     if (name == "MG") {
         return level_command(name, "", params, s.mic_gain, 0, 100, [&](int v) { s.mic_gain = v; });
     }
+    if (name == "KS") {
+        return level_command(name, "", params, s.keyer_wpm, 4, 60, [&](int v) { s.keyer_wpm = v; });
+    }
     if (name == "EX") {
         // Only the menu item of the USB audio output level exists here.
         return level_command(name, "010307", params, s.usb_af_level, 0, 100,

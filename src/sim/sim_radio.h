@@ -43,6 +43,7 @@ struct SimState {
     int rf_gain = 255;  // 0..255
     int power = 50;     // 5..100
     int mic_gain = 50;  // 0..100
+    int keyer_wpm = 20;  // "KS": 4..60 words a minute
     bool fine_tune = false;
     bool mox = false;  // keyed by CAT "MX1"
     bool ptt = false;  // keyed by the microphone (tool and tests only): "TX2"

@@ -84,6 +84,7 @@ const std::vector<IntRead>& int_reads() {
         {"PC", [](YaesuCAT& c) { return c.get_power(); }},
         {"MG", [](YaesuCAT& c) { return c.get_mic_gain(); }},
         {"SM0", [](YaesuCAT& c) { return c.get_s_meter(); }},
+        {"KS", [](YaesuCAT& c) { return c.get_keyer_speed(); }},
     };
     return reads;
 }
@@ -107,6 +108,9 @@ TEST_F(LevelCommandsTest, IntegerReadsSendTheirCommandAndReadTheNumber) {
         {"SM0", "SM0 7 ;", 7},
         {"SM0", "SM0123456789012345678901;", 255},  // too long for an integer, still clamped
         {"SM0", "SM0-123456789012345678901;", 0},
+        {"KS", "KS025;", 25},
+        {"KS", "KS004;", 4},  // the keyer's range, 4 to 60 words a minute
+        {"KS", "KS060;", 60},
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.reply);
@@ -143,6 +147,12 @@ TEST_F(LevelCommandsTest, IntegerReadsRejectWrongReplies) {
         {"SM0", "SM0\t42", "Unexpected SM reply: 'SM0\\t42'"},
         {"SM0", "SM0;", ""},
         {"SM0", "SM0abc;", ""},
+        {"KS", "", "Unexpected KS reply: ''"},
+        {"KS", "KS25;", "Unexpected KS reply: 'KS25;'"},
+        {"KS", "KS0025;", "Unexpected KS reply: 'KS0025;'"},
+        {"KS", "KS0x5;", "Unexpected KS reply: 'KS0x5;'"},
+        {"KS", "KS003;", "Unexpected KS reply: 'KS003;'"},  // no keyer goes that slow…
+        {"KS", "KS061;", "Unexpected KS reply: 'KS061;'"},  // …or that fast
     };
     for (const Case& tc : cases) {
         SCOPED_TRACE(tc.reply);
@@ -156,6 +166,40 @@ TEST_F(LevelCommandsTest, IntegerReadsRejectWrongReplies) {
             }
         }
     }
+}
+
+// Sharing clients ask for the keyer speed several times a second; the radio is asked at
+// most once an interval, counted from the last try, and a try that fails keeps the last
+// reading. A new link starts afresh.
+TEST_F(LevelCommandsTest, TheKeyerSpeedIsReadAtMostOnceAnIntervalAndKeptThroughFailures) {
+    answers["KS"] = "KS025;";
+    EXPECT_EQ(cat.paced_keyer_speed(), 25);
+    EXPECT_EQ(commands(), Strings{"KS"});
+
+    script->clear();
+    answers["KS"] = "KS030;";  // the operator turns the knob
+    clock->advance(YaesuCAT::KEYER_READ_INTERVAL_S - 0.2);
+    EXPECT_EQ(cat.paced_keyer_speed(), 25) << "the last reading, no new read";
+    EXPECT_TRUE(commands().empty());
+    clock->advance(0.5);
+    EXPECT_EQ(cat.paced_keyer_speed(), 30);
+    EXPECT_EQ(commands(), Strings{"KS"});
+
+    script->clear();
+    answers["KS"] = "?;";
+    clock->advance(YaesuCAT::KEYER_READ_INTERVAL_S);
+    EXPECT_EQ(cat.paced_keyer_speed(), 30) << "a refused read keeps the last reading";
+    EXPECT_FALSE(commands().empty());
+    script->clear();
+    clock->advance(1.0);
+    EXPECT_EQ(cat.paced_keyer_speed(), 30);
+    EXPECT_TRUE(commands().empty()) << "the failed try counts for the interval";
+
+    answers["KS"] = "";
+    cat.connect("COM3", 38400);
+    script->clear();
+    EXPECT_EQ(cat.paced_keyer_speed(), std::nullopt) << "a new link has read nothing yet";
+    EXPECT_FALSE(commands().empty()) << "and asks at once";
 }
 
 // FN, BY and MX count only "1" as on; TX counts anything but "0" and needs a fourth

@@ -1,6 +1,6 @@
 // The station: a client's write shows at once and keeps showing until a snapshot read
 // after the write reached the radio; a refused write vanishes at once; after a loss or a
-// reconnect nothing is known until a fresh snapshot.
+// reconnect nothing is known until a fresh snapshot, the keyer speed included.
 #include <gtest/gtest.h>
 
 #include "cat/clock.h"
@@ -50,6 +50,23 @@ TEST_F(StationStateTest, SMeterReadingsReplaceTheSnapshotsOwnClamped) {
     EXPECT_EQ(station.view()->s_meter, 255);
     station.update_s_meter(-4);
     EXPECT_EQ(station.view()->s_meter, 0);
+}
+
+// Only the poller reads the keyer speed, every few seconds; the other snapshots (the
+// readout after a connect, a refresh) carry none and must not wipe it.
+TEST_F(StationStateTest, TheKeyerSpeedLastsThroughSnapshotsWithoutItUntilTheLinkChanges) {
+    Snapshot with = snapshot_at(clock.now());
+    with.keyer_wpm = 22;
+    station.update_snapshot(with);
+    station.update_snapshot(snapshot_at(clock.now()));
+    EXPECT_EQ(station.view()->keyer_wpm, 22);
+    with.keyer_wpm = 35;
+    station.update_snapshot(with);
+    EXPECT_EQ(station.view()->keyer_wpm, 35);
+
+    station.link_up();
+    station.update_snapshot(snapshot_at(clock.now()));
+    EXPECT_EQ(station.view()->keyer_wpm, std::nullopt) << "a new link has not read it yet";
 }
 
 TEST_F(StationStateTest, AWriteShowsUntilASnapshotReadAfterItReachedTheRadio) {

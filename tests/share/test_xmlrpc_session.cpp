@@ -4,6 +4,11 @@
 // close, or with a fault, never with silence or a crash.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <fstream>
+#include <set>
+#include <sstream>
+
 #include "fake_session_host.h"
 #include "share/xmlrpc/xmlrpc_session.h"
 
@@ -113,7 +118,8 @@ struct ReadCase {
 
 TEST_F(XmlRpcTest, ReadsAnswerFromTheRadioAsKnown) {
     host.radio->tx_power = 85;  // half of the meter's 100 W scale
-    host.radio->tx_swr = 30;
+    host.radio->tx_swr = 30;    // 2:1
+    host.radio->keyer_wpm = 27;
     const ReadCase cases[] = {
         {"main.get_version", "<value>1.4.7</value>"},
         {"rig.get_xcvr", "<value>FTdx10</value>"},
@@ -124,20 +130,98 @@ TEST_F(XmlRpcTest, ReadsAnswerFromTheRadioAsKnown) {
         {"rig.get_mode", "<value>DATA-U</value>"},
         {"rig.get_modeA", "<value>DATA-U</value>"},
         {"rig.get_modeB", "<value>LSB</value>"},
-        {"rig.get_bwA", "<value><array><data><value>0</value><value></value></data></array></value>"},
+        {"rig.get_sideband", "<value>U</value>"},
         {"rig.get_split", "<value><i4>0</i4></value>"},
         {"rig.get_ptt", "<value><i4>0</i4></value>"},
-        {"rig.get_smeter", "<value><i4>64</i4></value>"},  // S9+10 dB
+        {"rig.get_smeter", "<value>64</value>"},  // S9+10 dB
+        {"rig.get_notch", "<value><i4>0</i4></value>"},
+        {"rig.cwio_get_wpm", "<value><i4>27</i4></value>"},
         {"rig.get_power", "<value><i4>50</i4></value>"},
         {"rig.get_pwrmeter_scale", "<value><i4>1</i4></value>"},
-        {"rig.get_pwrmeter", "<value><i4>50</i4></value>"},
-        {"rig.get_swr", "<value><i4>50</i4></value>"},
-        {"rig.get_SWR", "<value><i4>50</i4></value>"},
+        {"rig.get_pwrmeter", "<value>50</value>"},
+        {"rig.get_swrmeter", "<value>50</value>"},
+        {"rig.get_swr", "<value>50</value>"},
+        {"rig.get_SWR", "<value>2.0</value>"},
     };
     for (const ReadCase& c : cases) EXPECT_EQ(ask(c.method), c.value) << c.method;
     EXPECT_TRUE(host.writes.empty());
     EXPECT_EQ(session.requests(), std::size(cases));
     EXPECT_EQ(session.last_command(), "rig.get_SWR");
+}
+
+// fldigi places its audio offset by the sideband and fills its width box from the table;
+// the width itself is not read from the radio, so it reads as unknown where the mode has
+// more than one.
+TEST_F(XmlRpcTest, SidebandAndWidthTableFollowTheMode) {
+    struct Case {
+        const char* mode;
+        const char* sideband;
+        std::size_t widths;
+        const char* narrowest;
+        const char* width;
+    };
+    const Case cases[] = {
+        {"LSB", "L", 23, "300", "Unknown"},    {"USB", "U", 23, "300", "Unknown"},
+        {"CW-L", "L", 18, "50", "Unknown"},    {"CW-U", "U", 18, "50", "Unknown"},
+        {"RTTY-L", "L", 18, "50", "Unknown"},  {"RTTY-U", "U", 18, "50", "Unknown"},
+        {"DATA-L", "L", 18, "50", "Unknown"},  {"DATA-U", "U", 18, "50", "Unknown"},
+        {"PSK", "U", 18, "50", "Unknown"},     {"AM", "U", 1, "9000", "9000"},
+        {"AM-N", "U", 1, "6000", "6000"},      {"FM", "U", 1, "16000", "16000"},
+        {"FM-N", "U", 1, "9000", "9000"},      {"DATA-FM", "U", 1, "16000", "16000"},
+        {"DATA-FM-N", "U", 1, "9000", "9000"}, {"Unknown(Z)", "U", 0, "", "Unknown"},
+    };
+    const auto width = [](const char* w) {
+        return "<value><array><data><value>" + std::string(w) + "</value><value></value></data></array></value>";
+    };
+    for (const Case& c : cases) {
+        // The active VFO's mode counts; B is active here.
+        host.radio->active = 'B';
+        host.radio->mode_b = c.mode;
+        host.radio->mode_a = "USB";
+        EXPECT_EQ(ask("rig.get_sideband"), "<value>" + std::string(c.sideband) + "</value>") << c.mode;
+        EXPECT_EQ(ask("rig.get_bw"), width(c.width)) << c.mode;
+        EXPECT_EQ(ask("rig.get_bwB"), width(c.width)) << c.mode;
+        const std::string table = ask("rig.get_bws");
+        const std::string head = "<value><array><data><value><array><data><value>Bandwidth</value>";
+        ASSERT_TRUE(table.starts_with(head)) << table;
+        std::size_t widths = 0;
+        for (auto at = table.find("<value>", head.size()); at != std::string::npos; at = table.find("<value>", at + 1))
+            ++widths;
+        EXPECT_EQ(widths, c.widths) << c.mode;
+        if (c.widths > 0) {
+            EXPECT_TRUE(table.substr(head.size()).starts_with("<value>" + std::string(c.narrowest) + "</value>"))
+                << table;
+        }
+    }
+    EXPECT_EQ(ask("rig.get_bwA"), width("Unknown")) << "A is in USB";
+}
+
+TEST_F(XmlRpcTest, TheKeyerSpeedNotReadYetIsAFaultAndNeverARadioRead) {
+    host.radio->keyer_wpm.reset();
+    EXPECT_EQ(ask("rig.cwio_get_wpm"), "fault 5: The keyer speed has not been read from the radio yet");
+    EXPECT_TRUE(host.writes.empty());
+}
+
+// The notch and the keyer speed are the radio's own: a client may switch off a notch
+// that is not on, and is told plainly that nothing else is taken.
+TEST_F(XmlRpcTest, NotchKeyerSpeedAndWidthSetsAreRefusedExceptSwitchingTheNotchOff) {
+    struct Case {
+        const char* method;
+        std::string params;
+        std::string answer;
+    };
+    const Case cases[] = {
+        {"rig.set_notch", param("<i4>0</i4>"), "<value></value>"},
+        {"rig.set_notch", param("<i4>1000</i4>"), "fault 4: The notch is not shared with clients"},
+        {"rig.set_notch", param("<string>high</string>"),
+         "fault 3: rig.set_notch takes a notch frequency in hertz, not the string \"high\""},
+        {"rig.cwio_set_wpm", param("<i4>25</i4>"),
+         "fault 4: The keyer speed is set at the radio; it is not shared with clients"},
+        {"rig.set_bw", param("<i4>13</i4>"), "fault 4: The filter width is not shared with clients"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(ask(c.method, c.params), c.answer) << c.method << c.params;
+    EXPECT_EQ(ask("rig.get_notch"), "<value><i4>0</i4></value>");
+    EXPECT_TRUE(host.writes.empty());
 }
 
 TEST_F(XmlRpcTest, TheModeListIsTheRadiosInFlrigsNamesAndInfoDescribesTheRadio) {
@@ -202,7 +286,9 @@ TEST_F(XmlRpcTest, SetsBecomeRadioWritesAnsweredOnceDone) {
         EXPECT_EQ(ask(c.method, c.params), "") << c.method << ": no answer before the radio has it";
         ASSERT_EQ(host.writes.size(), 1u) << c.method << c.params;
         expect_write(host.writes[0], c.write, c.method + (" " + c.params));
-        EXPECT_EQ(finish(WriteOutcome::done()), "<value></value>") << c.method;
+        // As flrig answers: 1 for a mode, an empty string for the rest.
+        const bool mode = c.write.kind == K::Mode;
+        EXPECT_EQ(finish(WriteOutcome::done()), mode ? "<value><i4>1</i4></value>" : "<value></value>") << c.method;
     }
 }
 
@@ -285,6 +371,53 @@ TEST_F(XmlRpcTest, BadCallsGetAFaultAndTheConnectionStays) {
     EXPECT_EQ(ask("rig.get_vfoA"), "<value>14074000</value>") << "the connection still serves";
 }
 
+// A client that gets the call wrong is told what was wrong; nothing reaches the radio and
+// the connection keeps serving.
+TEST_F(XmlRpcTest, WrongValuesAreNamedInTheFault) {
+    struct Case {
+        std::string body;
+        std::string answer;
+    };
+    const std::string two = param("<double>7074000</double>") + param("<double>7076000</double>");
+    const Case cases[] = {
+        {call_xml("rig.set_vfoA", two), "fault 3: rig.set_vfoA takes one value; the call carried 2"},
+        {call_xml("rig.set_ptt"), "fault 3: rig.set_ptt takes one value; the call carried none"},
+        {call_xml("rig.get_vfo", param("A")), "fault 3: rig.get_vfo takes no value; the call carried 1"},
+        {call_xml("rig.cwio_get_wpm", param("<i4>1</i4>") + param("<i4>2</i4>")),
+         "fault 3: rig.cwio_get_wpm takes no value; the call carried 2"},
+        {call_xml("rig.set_vfoA", param("<string>fast</string>")),
+         "fault 3: rig.set_vfoA takes a frequency in hertz, not the string \"fast\""},
+        {call_xml("rig.set_vfo", param("<boolean>1</boolean>")),
+         "fault 3: rig.set_vfo takes a frequency in hertz, not the boolean true"},
+        {call_xml("rig.set_vfoB", param("<array><data><value>7074000</value></data></array>")),
+         "fault 3: rig.set_vfoB takes a frequency in hertz, not an array"},
+        {call_xml("rig.set_ptt", param("on")), "fault 3: rig.set_ptt takes 0 or 1, not the string \"on\""},
+        {call_xml("rig.set_ptt", param("<struct></struct>")), "fault 3: rig.set_ptt takes 0 or 1, not a struct"},
+        {call_xml("rig.set_split", param("<double>0.5</double>")),
+         "fault 3: rig.set_split takes 0 or 1, not the double 0.5"},
+        {call_xml("rig.set_mode", param("<i4>2</i4>")), "fault 3: rig.set_mode takes a mode name, not the integer 2"},
+        {call_xml("rig.set_AB", param("<i4>1</i4>")), "fault 3: rig.set_AB takes a VFO, A or B, not the integer 1"},
+        {call_xml("rig.set_power", param("<base64>NTA=</base64>")),
+         "fault 3: rig.set_power takes a power of 5 to 100 W, not base64 data"},
+        {call_xml("rig.set_modeA", param(std::string(100, 'X'))),
+         "fault 3: Not a mode of this radio: the string \"XXXXXXXXXXXXXXXXXXXXXXXX…\""},
+        {call_xml(std::string(10 * 1024, 'r')), "fault 2: Method name too long: 10240 characters (at most 64)"},
+        {call_xml("rig." + std::string(10 * 1024, 'x'), param("<i4>1</i4>")),
+         "fault 2: Method name too long: 10244 characters (at most 64)"},
+    };
+    for (const Case& c : cases) {
+        session.receive(post(c.body));
+        const auto replies = replies_in(host.take());
+        ASSERT_EQ(replies.size(), 1u) << c.body.substr(0, 200);
+        EXPECT_EQ(result_of(replies[0]), c.answer);
+    }
+    EXPECT_TRUE(host.writes.empty());
+    EXPECT_FALSE(host.closed);
+    // The window's client list shows the request short, whatever its size.
+    EXPECT_EQ(session.last_command(), "(malformed request)");
+    EXPECT_EQ(ask("rig.get_vfoA"), "<value>14074000</value>") << "the connection still serves";
+}
+
 TEST_F(XmlRpcTest, EntitiesCharacterReferencesAndCdataAreRead) {
     const std::string cases[] = {
         param("&#x55;SB"), param("&#85;S&#x42;"), param("<![CDATA[USB]]>"), param("<!-- a note -->USB"),
@@ -298,7 +431,8 @@ TEST_F(XmlRpcTest, EntitiesCharacterReferencesAndCdataAreRead) {
         finish(WriteOutcome::done());
     }
     // The predefined entities in a name that is then quoted back, escaped again.
-    EXPECT_EQ(ask("rig.set_modeA", param("&lt;&amp;&gt;&quot;&apos;")), "fault 3: Not a mode of this radio");
+    EXPECT_EQ(ask("rig.set_modeA", param("&lt;&amp;&gt;&quot;&apos;")),
+              "fault 3: Not a mode of this radio: the string \"&lt;&amp;&gt;\"'\"");
 }
 
 TEST_F(XmlRpcTest, WhileTheRadioIsAwayReadsAndWritesFaultButTheHandshakeWorks) {
@@ -431,6 +565,125 @@ TEST_F(XmlRpcTest, AClientFloodingBehindAWriteIsCutOff) {
     EXPECT_TRUE(host.closed);
     session.write_finished(WriteOutcome::done());
     EXPECT_EQ(host.take(), "") << "nothing more for a closed client";
+}
+
+// One call of a recorded client session (fixtures/flrig_client_calls.txt).
+struct RecordedCall {
+    std::string section;
+    int line = 0;
+    std::string method;
+    std::vector<std::pair<std::string, std::string>> values;  // type, text
+    std::string answer;                                       // the type flrig answered with
+};
+
+std::vector<RecordedCall> recorded_calls() {
+    std::ifstream in(SHARE_FIXTURE_DIR "/flrig_client_calls.txt");
+    std::vector<RecordedCall> calls;
+    std::string section, text;
+    for (int line = 1; std::getline(in, text); ++line) {
+        if (text.empty() || text.starts_with('#')) continue;
+        if (text.starts_with('[')) {
+            section = text.substr(1, text.find(']') - 1);
+            continue;
+        }
+        RecordedCall call;
+        call.section = section;
+        call.line = line;
+        std::istringstream words(text);
+        words >> call.method;
+        for (std::string word; words >> word;) {
+            if (word == "->") {
+                words >> call.answer;
+                break;
+            }
+            const auto colon = word.find(':');
+            call.values.emplace_back(word.substr(0, colon), word.substr(colon + 1));
+        }
+        calls.push_back(std::move(call));
+    }
+    return calls;
+}
+
+// Whether a value has the type the fixture names: string, i4, double, array(T...) (a list
+// of T) or array(T,U) (exactly those).
+bool has_type(const XmlRpcValue& value, std::string_view type) {
+    using Type = XmlRpcValue::Type;
+    if (!type.starts_with("array(")) {
+        return (type == "string" && value.type == Type::String) || (type == "i4" && value.type == Type::Int) ||
+               (type == "double" && value.type == Type::Double);
+    }
+    if (value.type != Type::Array || !type.ends_with(')')) return false;
+    std::string_view inner = type.substr(6, type.size() - 7);
+    if (inner.ends_with("...")) {
+        inner.remove_suffix(3);
+        return !value.items.empty() &&
+               std::all_of(value.items.begin(), value.items.end(), [&](const XmlRpcValue& item) {
+                   return has_type(item, inner);
+               });
+    }
+    std::vector<std::string_view> parts;
+    for (int depth = 0, start = 0, i = 0; i <= static_cast<int>(inner.size()); ++i) {
+        if (i == static_cast<int>(inner.size()) || (inner[i] == ',' && depth == 0)) {
+            parts.push_back(inner.substr(start, i - start));
+            start = i + 1;
+        } else if (inner[i] == '(') {
+            ++depth;
+        } else if (inner[i] == ')') {
+            --depth;
+        }
+    }
+    if (parts.size() != value.items.size()) return false;
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        if (!has_type(value.items[i], parts[i])) return false;
+    }
+    return true;
+}
+
+// What fldigi 4.1 and Hamlib's FLRig backend called of flrig, replayed in their order:
+// every answer flrig gave is given, with flrig's type, since these clients convert the
+// value to the type they expect and treat anything else as a failure (fldigi then logs
+// and retries on every 200 ms poll). Only what flrig itself refused is refused.
+TEST_F(XmlRpcTest, RecordedFldigiAndHamlibSessionsGetFlrigsAnswerTypes) {
+    host.radio->mode_a = "LSB";
+    host.radio->keyer_wpm = 20;
+    const auto calls = recorded_calls();
+    ASSERT_FALSE(calls.empty()) << "fixture not found";
+    std::set<std::string> sections;
+    for (const RecordedCall& call : calls) {
+        sections.insert(call.section);
+        std::string params;
+        for (const auto& [type, text] : call.values) {
+            // Both clients send strings without a type element.
+            params += param(type == "string" ? text : "<" + type + ">" + text + "</" + type + ">");
+        }
+        const std::string where = call.section + ", line " + std::to_string(call.line) + ": " + call.method;
+        const std::size_t writes_before = host.writes.size();
+        session.receive(post(call_xml(call.method, params)));
+        if (host.writes.size() > writes_before) session.write_finished(WriteOutcome::done());
+        const auto replies = replies_in(host.take());
+        ASSERT_EQ(replies.size(), 1u) << where;
+        const std::string& body = replies[0].body;
+        if (call.answer == "fault") {
+            EXPECT_NE(body.find("<fault>"), std::string::npos) << where;
+            continue;
+        }
+        if (body.find("<fault>") != std::string::npos) {
+            ADD_FAILURE() << where << " → " << result_of(replies[0]);
+            continue;
+        }
+        // The answer's value read back through the call reader.
+        const std::string value = result_of(replies[0]);
+        const auto read = parse_method_call("<methodCall><methodName>answer</methodName><params><param>" + value +
+                                            "</param></params></methodCall>");
+        ASSERT_TRUE(std::holds_alternative<XmlRpcCall>(read)) << where << " → " << value;
+        EXPECT_TRUE(has_type(std::get<XmlRpcCall>(read).params.front(), call.answer))
+            << where << " → " << value << ", flrig answered " << call.answer;
+        if (call.method == "rig.get_sideband") {
+            EXPECT_EQ(value, "<value>L</value>") << where;
+        }
+    }
+    EXPECT_TRUE(sections.contains("fldigi receive poll") && sections.contains("hamlib open"));
+    EXPECT_FALSE(host.closed);
 }
 
 }  // namespace

@@ -1,14 +1,19 @@
-// The rigctld server in the running window, against plain socket clients: it listens on
-// loopback only; a client reads back its own writes; the client cap, a hundred clients at
-// once, silent and non-reading clients never hold the window or the other clients; a
-// radio keyed by a client is unkeyed when the client falls silent, the server is switched
-// off or the window closes; while the radio is away clients get errors, not stale data,
-// and keep their connection until it is back.
+// The rigctld server in the running window, against plain socket clients: it and the
+// XML-RPC server listen on loopback only; a client reads back its own writes; the client
+// cap, a hundred clients at once, silent and non-reading clients never hold the window or
+// the other clients; a radio keyed by a client is unkeyed when the client falls silent
+// (after the program's own 15 s) or disconnects, the server is switched off or the window
+// closes; while the radio is away clients get errors, not stale data, and keep their
+// connection until it is back.
 #include <gtest/gtest.h>
 
-#include <QNetworkInterface>
-#include <QTcpSocket>
+#include <cstring>
+#include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
+#include <set>
+#include <sstream>
 #include <vector>
 
 #include "sharing_fixture.h"
@@ -16,6 +21,39 @@
 
 namespace tidewell::testing {
 namespace {
+
+// The addresses the system has a TCP socket listening on, by port, as its socket tables
+// (/proc/net/tcp and tcp6) list them; nothing when they cannot be read.
+std::optional<std::map<int, std::set<std::string>>> listening_addresses() {
+    std::map<int, std::set<std::string>> out;
+    for (const bool v6 : {false, true}) {
+        std::ifstream table(v6 ? "/proc/net/tcp6" : "/proc/net/tcp");
+        if (!table) {
+            if (v6) continue;  // a system without IPv6
+            return std::nullopt;
+        }
+        std::string line;
+        std::getline(table, line);  // the heading
+        while (std::getline(table, line)) {
+            std::istringstream fields(line);
+            std::string slot, local, remote, state;
+            fields >> slot >> local >> remote >> state;
+            if (state != "0A") continue;  // listening
+            const auto colon = local.find(':');
+            const std::string hex = local.substr(0, colon);
+            // Each 32-bit word of the address is printed as the number it holds in memory.
+            unsigned char bytes[16] = {};
+            for (std::size_t word = 0; word * 8 < hex.size() && word < 4; ++word) {
+                const auto value = static_cast<std::uint32_t>(std::stoul(hex.substr(word * 8, 8), nullptr, 16));
+                std::memcpy(bytes + word * 4, &value, 4);
+            }
+            char text[INET6_ADDRSTRLEN] = {};
+            ::inet_ntop(v6 ? AF_INET6 : AF_INET, bytes, text, sizeof text);
+            out[std::stoi(local.substr(colon + 1), nullptr, 16)].insert(text);
+        }
+    }
+    return out;
+}
 
 // The window live on the simulated radio, with the rigctld server on a free port.
 class SharingServer : public ::testing::Test {
@@ -46,16 +84,86 @@ TEST_F(SharingServer, ListensOnLoopbackOnlyOnBothFamilies) {
     start();
     EXPECT_TRUE(h->wait_logged("Radio sharing: rigctld server listening on 127.0.0.1:" + std::to_string(port) +
                           " and [::1]:" + std::to_string(port)));
+    const int xmlrpc_port = free_port();
+    h->app().sharing().configure(ShareProtocol::XmlRpc, true, xmlrpc_port);
+    ASSERT_TRUE(h->wait_logged_prefix("Radio sharing: XML-RPC server listening on 127.0.0.1:"));
     RawClient v4(port), v6(port, true);
     ASSERT_TRUE(v4.connected());
     ASSERT_TRUE(v6.connected());
     EXPECT_EQ(v6.ask(*h, "v"), "VFOA\n");
     EXPECT_TRUE(h->pump_until([&] { return listening_with(2); }));
-    for (const QHostAddress& address : QNetworkInterface::allAddresses()) {
-        if (address.isLoopback() || address.protocol() != QAbstractSocket::IPv4Protocol) continue;
-        QTcpSocket outside;
-        outside.connectToHost(address, static_cast<quint16>(port));
-        EXPECT_FALSE(outside.waitForConnected(500)) << address.toString().toStdString();
+    // What the system itself has listening, whatever interfaces this machine has: a
+    // listener on a wildcard address would take clients from the network too.
+    const auto listeners = listening_addresses();
+    if (!listeners) GTEST_SKIP() << "the system's socket tables cannot be read";
+    for (const int p : {port, xmlrpc_port}) {
+        EXPECT_EQ(listeners->at(p), (std::set<std::string>{"127.0.0.1", "::1"})) << "port " << p;
+    }
+}
+
+// The program's own limits, as an operator gets them: a client that keys the radio and
+// then falls silent holds it for 15 s of clock time and no longer, and the log says so.
+TEST_F(SharingServer, WithTheProgramsOwnLimitsASilentClientLosesPttAfter15Seconds) {
+    start(AppOptions().with_time_scale(10.0));
+    allow_ptt();
+    RawClient c(port);
+    const double asked_at = h->clock().now();
+    ASSERT_EQ(c.ask(*h, "T 1"), "RPRT 0\n");
+    ASSERT_TRUE(radio_keyed());
+    bool early = false;
+    ASSERT_TRUE(h->pump_until(
+        [&] {
+            const bool keyed = radio_keyed();
+            // Read after the radio: an unkey seen here happened before this moment.
+            if (!keyed && h->clock().now() < asked_at + 15.0) early = true;
+            return !keyed;
+        },
+        10000))
+        << "still keyed after 100 s of clock time";
+    EXPECT_FALSE(early) << "unkeyed before 15 s of silence";
+    ASSERT_TRUE(h->wait_logged_prefix("Radio sharing: radio unkeyed — rigctld client 127.0.0.1:"));
+    const auto row = h->find_row("Radio sharing: radio unkeyed — rigctld client 127.0.0.1:");
+    EXPECT_TRUE(row->details.ends_with(" sent nothing for 15 s while holding PTT")) << row->details;
+    EXPECT_FALSE(c.peer_closed()) << "only unkeyed, still connected";
+}
+
+// A client that keys the radio and goes away unkeys it, in either protocol: no client
+// program of Debian's needed.
+TEST_F(SharingServer, AClientThatKeyedTheRadioUnkeysItByDisconnecting) {
+    start();
+    allow_ptt();
+    const int xmlrpc_port = free_port();
+    h->app().sharing().configure(ShareProtocol::XmlRpc, true, xmlrpc_port);
+    ASSERT_TRUE(h->wait_logged_prefix("Radio sharing: XML-RPC server listening on 127.0.0.1:"));
+    const std::string body =
+        "<?xml version=\"1.0\"?><methodCall><methodName>rig.set_ptt</methodName><params><param><value>"
+        "<i4>1</i4></value></param></params></methodCall>";
+    struct Case {
+        const char* protocol;
+        int port;
+        std::string key;
+        std::string keyed;  // how the answer ends
+    };
+    const Case cases[] = {
+        {"rigctld", port, "T 1\n", "RPRT 0\n"},
+        {"XML-RPC", xmlrpc_port,
+         "POST /RPC2 HTTP/1.1\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body,
+         "<value></value></param></params></methodResponse>\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.protocol);
+        RawClient client(c.port);
+        client.send(c.key);
+        ASSERT_TRUE(h->pump_until([&] {
+            client.drain();
+            return client.received().ends_with(c.keyed);
+        })) << client.received();
+        ASSERT_TRUE(radio_keyed());
+        client.close();
+        EXPECT_TRUE(h->pump_until([&] { return !radio_keyed(); }));
+        const std::string unkeyed = "Radio sharing: radio unkeyed — " + std::string(c.protocol) + " client 127.0.0.1:";
+        ASSERT_TRUE(h->wait_logged_prefix(unkeyed));
+        EXPECT_TRUE(h->find_row(unkeyed)->details.ends_with(" disconnected while holding PTT"));
     }
 }
 

@@ -2,10 +2,11 @@
 // its connection over many calls on either loopback family and reads back its own write;
 // a broken request is answered with its HTTP error and the connection closed once that
 // has gone out; the other clients are not disturbed; one beyond the cap is told the
-// server is busy; while the radio is away calls get a
-// fault and the connection stays.
+// server is busy; the keyer speed clients poll costs the radio one read every few
+// seconds; while the radio is away calls get a fault and the connection stays.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -65,7 +66,7 @@ TEST_F(XmlRpcServer, AClientKeepsItsConnectionAndReadsBackItsOwnWrite) {
     EXPECT_EQ(value_of(ask(v6, call("rig.get_vfoA"))), "<value>7200000</value>");
     EXPECT_EQ(value_of(ask(v4, call("rig.set_vfoA", "<double>14074000</double>"))), "<value></value>");
     EXPECT_EQ(value_of(ask(v4, call("rig.get_vfoA"))), "<value>14074000</value>") << "at once, before any snapshot";
-    EXPECT_EQ(value_of(ask(v4, call("rig.set_modeA", "DATA-U"))), "<value></value>");
+    EXPECT_EQ(value_of(ask(v4, call("rig.set_modeA", "DATA-U"))), "<value><i4>1</i4></value>");
     EXPECT_EQ(value_of(ask(v4, call("rig.get_modeA"))), "<value>DATA-U</value>");
     EXPECT_TRUE(h->pump_until([&] { return h->vars().selected_mode_var.get() == "DATA-U"; }));
     EXPECT_FALSE(v4.peer_closed());
@@ -99,6 +100,28 @@ TEST_F(XmlRpcServer, AClientBeyondTheCapIsToldTheServerIsBusy) {
     ASSERT_TRUE(late.wait_closed(*h));
     EXPECT_TRUE(late.received().starts_with("HTTP/1.1 503 Service Unavailable\r\n")) << late.received();
     EXPECT_EQ(value_of(ask(*clients.front(), call("rig.get_AB"))), "<value>A</value>");
+}
+
+// fldigi asks for the keyer speed on every poll, five times a second: it gets the radio's
+// setting, while the radio itself is asked only every few seconds.
+TEST_F(XmlRpcServer, TheKeyerSpeedIsTheRadiosAndTheRadioIsAskedOnlyEveryFewSeconds) {
+    RawClient c(port);
+    h->radio().reply_to("KS031;");  // the operator turns the keyer knob
+    ASSERT_TRUE(h->pump_until([&] { return value_of(ask(c, call("rig.cwio_get_wpm"))) == "<value><i4>31</i4></value>"; },
+                              10000));
+    h->radio().clear_received();
+    const double from = h->clock().now();
+    int polls = 0;
+    while (h->clock().now() < from + 20.0) {
+        EXPECT_EQ(value_of(ask(c, call("rig.cwio_get_wpm"))), "<value><i4>31</i4></value>");
+        ++polls;
+    }
+    const double seconds = h->clock().now() - from;
+    const auto received = h->radio().received();
+    const auto reads = std::count(received.begin(), received.end(), std::string("KS;"));
+    EXPECT_GT(polls, 20);
+    EXPECT_GE(reads, 1) << "the pollers keep it up to date";
+    EXPECT_LE(reads, seconds / YaesuCAT::KEYER_READ_INTERVAL_S + 1) << polls << " polls in " << seconds << " s";
 }
 
 TEST_F(XmlRpcServer, WhileTheRadioIsAwayCallsFaultAndTheConnectionStays) {

@@ -22,7 +22,7 @@ class SimCommands : public ::testing::Test {
         for (const char* read :
              {"ID;",  "FA;",   "FB;",  "VS;", "MD0;",      "MD1;", "ST;", "AG0;", "SQ0;",
               "RG0;", "PC;",   "MG;",  "FN;", "BY;",       "SM0;", "MX;", "TX;",  "NB0;",
-              "NR0;", "CO00;", "PA0;", "RT;", "EX010307;", "MS;",  "RM;", "PS;",  "AI;"}) {
+              "NR0;", "CO00;", "PA0;", "RT;", "EX010307;", "MS;",  "RM;", "PS;",  "AI;", "KS;"}) {
             all += ask(read);
         }
         return all;
@@ -50,6 +50,7 @@ TEST_F(SimCommands, EveryReadHasItsReplyForm) {
         {"RG0;", "RG0255;"},
         {"PC;", "PC050;"},
         {"MG;", "MG050;"},
+        {"KS;", "KS020;"},
         {"FN;", "FN0;"},
         {"BY;", "BY0;"},
         {"SM0;", "SM0018;"},
@@ -88,6 +89,8 @@ TEST_F(SimCommands, EverySetIsSilentAndReadsBack) {
         {"PC005;", "PC;", "PC005;"},
         {"PC100;", "PC;", "PC100;"},
         {"MG000;", "MG;", "MG000;"},
+        {"KS004;", "KS;", "KS004;"},
+        {"KS060;", "KS;", "KS060;"},
         {"FN1;", "FN;", "FN1;"},
         {"NB01;", "NB0;", "NB01;"},
         {"NR01;", "NR0;", "NR01;"},
@@ -129,7 +132,8 @@ TEST_F(SimCommands, MalformedOrUnknownIsRefusedAndChangesNothing) {
              "EX0103075;",   "BS12;",  "BS3;",     "BS;",         "RM7;",         "RM2;",
              "RM33;",        "MS04;",  "MS3;",     "SM1;",        "SM;",          "BY1;",
              "TX1;",         "ID1;",   "SV1;",     "AB0;",        "PS2;",         "ZZ;",
-             "fa;",          "F;",     "1A;",      "FA 7200000;", "\x80\x81;",
+             "fa;",          "F;",     "1A;",      "FA 7200000;", "\x80\x81;",  "KS003;",
+             "KS061;",       "KS25;",  "KS0250;",
          }) {
         EXPECT_EQ(ask(bad), "?;") << bad;
     }

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <charconv>
 #include <cmath>
 #include <optional>
 
 #include "radio/radio_tables.h"
 #include "share/meter_scales.h"
+#include "share/mode_traits.h"
 
 namespace tidewell {
 
@@ -17,56 +19,70 @@ enum class Method {
     Version, Xcvr, Info, ListMethods, Modes, PowerScale,
     GetFreqA, GetFreqB, GetFreq, SetFreqA, SetFreqB, SetFreq,
     GetAB, SetAB,
-    GetModeA, GetModeB, GetMode, SetModeA, SetModeB, SetMode,
-    GetBwA, GetBwB, GetBw, SetBwA, SetBwB, SetBw,
+    GetModeA, GetModeB, GetMode, SetModeA, SetModeB, SetMode, GetSideband,
+    GetBwA, GetBwB, GetBw, GetBws, SetBwA, SetBwB, SetBw,
+    GetNotch, SetNotch, GetKeyerSpeed, SetKeyerSpeed,
     GetSplit, SetSplit, GetPtt, SetPtt,
-    GetSmeter, GetPower, SetPower, GetPowerMeter, GetSwr,
+    GetSmeter, GetPower, SetPower, GetPowerMeter, GetSwrMeter, GetSwrRatio,
 };
 
-struct MethodName {
+struct MethodSpec {
     std::string_view name;
     Method method;
+    std::size_t values;  // how many values a call carries: getters none, setters one
 };
 
-constexpr std::array<MethodName, 38> kMethods{{
-    {"main.get_version", Method::Version},
-    {"rig.get_xcvr", Method::Xcvr},
-    {"rig.get_info", Method::Info},
-    {"system.listMethods", Method::ListMethods},
-    {"rig.get_modes", Method::Modes},
-    {"rig.get_pwrmeter_scale", Method::PowerScale},
-    {"rig.get_vfoA", Method::GetFreqA},
-    {"rig.get_vfoB", Method::GetFreqB},
-    {"rig.get_vfo", Method::GetFreq},
-    {"rig.set_vfoA", Method::SetFreqA},
-    {"rig.set_vfoB", Method::SetFreqB},
-    {"rig.set_vfo", Method::SetFreq},
-    {"rig.set_frequency", Method::SetFreq},
-    {"rig.get_AB", Method::GetAB},
-    {"rig.set_AB", Method::SetAB},
-    {"rig.get_modeA", Method::GetModeA},
-    {"rig.get_modeB", Method::GetModeB},
-    {"rig.get_mode", Method::GetMode},
-    {"rig.set_modeA", Method::SetModeA},
-    {"rig.set_modeB", Method::SetModeB},
-    {"rig.set_mode", Method::SetMode},
-    {"rig.get_bwA", Method::GetBwA},
-    {"rig.get_bwB", Method::GetBwB},
-    {"rig.get_bw", Method::GetBw},
-    {"rig.set_bwA", Method::SetBwA},
-    {"rig.set_bwB", Method::SetBwB},
-    {"rig.set_bw", Method::SetBw},
-    {"rig.get_split", Method::GetSplit},
-    {"rig.set_split", Method::SetSplit},
-    {"rig.get_ptt", Method::GetPtt},
-    {"rig.set_ptt", Method::SetPtt},
-    {"rig.get_smeter", Method::GetSmeter},
-    {"rig.get_power", Method::GetPower},
-    {"rig.set_power", Method::SetPower},
-    {"rig.get_pwrmeter", Method::GetPowerMeter},
-    {"rig.get_swr", Method::GetSwr},
-    {"rig.get_SWR", Method::GetSwr},
-    {"rig.get_swrmeter", Method::GetSwr},
+// The answers follow flrig 1.4.7's value types, since its clients convert what they get
+// to the type they expect and give up on anything else: fldigi reads the S-meter and the
+// power meter as strings and the notch and the keyer speed as integers. Frequencies,
+// modes and meters are strings; PTT, split, power and the scale integers.
+constexpr std::array<MethodSpec, 44> kMethods{{
+    {"main.get_version", Method::Version, 0},
+    {"rig.get_xcvr", Method::Xcvr, 0},
+    {"rig.get_info", Method::Info, 0},
+    {"system.listMethods", Method::ListMethods, 0},
+    {"rig.get_modes", Method::Modes, 0},
+    {"rig.get_pwrmeter_scale", Method::PowerScale, 0},
+    {"rig.get_vfoA", Method::GetFreqA, 0},
+    {"rig.get_vfoB", Method::GetFreqB, 0},
+    {"rig.get_vfo", Method::GetFreq, 0},
+    {"rig.set_vfoA", Method::SetFreqA, 1},
+    {"rig.set_vfoB", Method::SetFreqB, 1},
+    {"rig.set_vfo", Method::SetFreq, 1},
+    {"rig.set_frequency", Method::SetFreq, 1},
+    {"rig.get_AB", Method::GetAB, 0},
+    {"rig.set_AB", Method::SetAB, 1},
+    {"rig.get_modeA", Method::GetModeA, 0},
+    {"rig.get_modeB", Method::GetModeB, 0},
+    {"rig.get_mode", Method::GetMode, 0},
+    {"rig.set_modeA", Method::SetModeA, 1},
+    {"rig.set_modeB", Method::SetModeB, 1},
+    {"rig.set_mode", Method::SetMode, 1},
+    {"rig.get_sideband", Method::GetSideband, 0},
+    {"rig.get_bwA", Method::GetBwA, 0},
+    {"rig.get_bwB", Method::GetBwB, 0},
+    {"rig.get_bw", Method::GetBw, 0},
+    {"rig.get_bws", Method::GetBws, 0},
+    {"rig.set_bwA", Method::SetBwA, 1},
+    {"rig.set_bwB", Method::SetBwB, 1},
+    {"rig.set_bw", Method::SetBw, 1},
+    {"rig.get_notch", Method::GetNotch, 0},
+    {"rig.set_notch", Method::SetNotch, 1},
+    {"rig.cwio_get_wpm", Method::GetKeyerSpeed, 0},
+    {"rig.cwio_set_wpm", Method::SetKeyerSpeed, 1},
+    {"rig.get_split", Method::GetSplit, 0},
+    {"rig.set_split", Method::SetSplit, 1},
+    {"rig.get_ptt", Method::GetPtt, 0},
+    {"rig.set_ptt", Method::SetPtt, 1},
+    {"rig.get_smeter", Method::GetSmeter, 0},
+    {"rig.get_power", Method::GetPower, 0},
+    {"rig.set_power", Method::SetPower, 1},
+    {"rig.get_pwrmeter", Method::GetPowerMeter, 0},
+    {"rig.get_swrmeter", Method::GetSwrMeter, 0},
+    {"rig.get_swr", Method::GetSwrMeter, 0},
+    // Newer flrig's method for the standing-wave ratio itself (1.5, not a meter reading):
+    // Hamlib's FLRig backend tries it first and reads its answer as the ratio.
+    {"rig.get_SWR", Method::GetSwrRatio, 0},
 }};
 
 // The version flrig's clients expect of a server with these methods; some compare it
@@ -78,12 +94,15 @@ constexpr std::string_view kTransceiver = "FTdx10";
 // scale and makes its 0..1 fractions of them; for a 100 W radio, whose watts are percent,
 // that is 1.
 constexpr int kPowerMeterScale = 1;
+// What the width read says while the radio's present filter width is not known: Tidewell
+// does not read it, and a client shown the first width of the list would take that for it.
+constexpr std::string_view kUnknownWidth = "Unknown";
 
-std::optional<Method> find_method(std::string_view name) {
-    for (const MethodName& m : kMethods) {
-        if (m.name == name) return m.method;
+const MethodSpec* find_method(std::string_view name) {
+    for (const MethodSpec& m : kMethods) {
+        if (m.name == name) return &m;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 // The modes clients are offered. PSK is left out: Hamlib's FLRig client files it under
@@ -110,11 +129,40 @@ std::optional<std::string> radio_mode(std::string_view typed) {
     return std::nullopt;
 }
 
+// An amount (hertz, watts): an integer, a double or a string holding a decimal number.
+// A boolean is a switch, not an amount.
+std::optional<double> amount(const XmlRpcValue& value) {
+    if (value.type == XmlRpcValue::Type::Boolean) return std::nullopt;
+    return value.number();
+}
+
 // A whole number within [low, high], however the client typed it.
 std::optional<int> whole_param(const XmlRpcValue& value, int low, int high) {
     const auto n = value.number();
     if (!n || *n != std::floor(*n) || *n < low || *n > high) return std::nullopt;
     return static_cast<int>(*n);
+}
+
+// The table of widths as flrig gives it: one list, its label first.
+std::string widths_table(std::string_view mode) {
+    std::vector<std::string> entries{xmlrpc_string("Bandwidth")};
+    for (const std::string_view width : filter_widths(mode)) entries.push_back(xmlrpc_string(width));
+    return xmlrpc_array({xmlrpc_array(entries)});
+}
+
+// The present width and a second, empty field (flrig's upper edge for radios that set
+// both). A mode with one fixed width has that width; otherwise it is not known.
+std::string width_now(std::string_view mode) {
+    const auto widths = filter_widths(mode);
+    const std::string_view width = widths.size() == 1 ? widths.front() : kUnknownWidth;
+    return xmlrpc_array({xmlrpc_string(width), xmlrpc_string("")});
+}
+
+// The ratio with one decimal and a point, whatever the desktop's language.
+std::string ratio_text(double ratio) {
+    char text[32];
+    const auto [end, err] = std::to_chars(text, text + sizeof text, ratio, std::chars_format::fixed, 1);
+    return err == std::errc() ? std::string(text, end) : std::string("1.0");
 }
 
 }  // namespace
@@ -153,7 +201,7 @@ void XmlRpcSession::write_finished(const WriteOutcome& outcome) {
     if (!_waiting || _closed) return;
     _waiting = false;
     if (outcome.ok()) {
-        _reply_value(xmlrpc_string(""));
+        _reply_value(_done_reply);
     } else {
         _reply_fault(xmlrpc_fault_code(outcome.error), outcome.message);
     }
@@ -198,51 +246,108 @@ void XmlRpcSession::_handle(const HttpRequest& request) {
 }
 
 void XmlRpcSession::_answer(const XmlRpcCall& call) {
-    const auto method = find_method(call.method);
-    if (!method) return _reply_fault(kFaultUnknownMethod, "Unknown method " + call.method);
-    const XmlRpcValue* arg = call.params.empty() ? nullptr : &call.params.front();
-    const auto needs_arg = [&] {
-        _reply_fault(kFaultBadArgument, call.method + " needs a value");
+    const MethodSpec* spec = find_method(call.method);
+    if (!spec) return _reply_fault(kFaultUnknownMethod, "Unknown method " + call.method);
+    const Method method = spec->method;
+
+    // What this server does not change on the radio, whatever the call carries.
+    switch (method) {
+        case Method::SetBwA:
+        case Method::SetBwB:
+        case Method::SetBw:
+            return _reply_fault(kFaultNotSupported, "The filter width is not shared with clients");
+        case Method::SetKeyerSpeed:
+            return _reply_fault(kFaultNotSupported,
+                                "The keyer speed is set at the radio; it is not shared with clients");
+        default: break;
+    }
+
+    if (call.params.size() != spec->values) {
+        const std::size_t n = call.params.size();
+        return _reply_fault(kFaultBadArgument, call.method + " takes " + (spec->values == 0 ? "no value" : "one value") +
+                                                   "; the call carried " + (n == 0 ? "none" : std::to_string(n)));
+    }
+    const XmlRpcValue* arg = spec->values == 1 ? &call.params.front() : nullptr;
+    const auto bad_value = [&](std::string_view wanted) {
+        _reply_fault(kFaultBadArgument, call.method + " takes " + std::string(wanted) + ", not " + describe(*arg));
     };
 
     // What needs no radio.
-    switch (*method) {
+    switch (method) {
         case Method::Version: return _reply_value(xmlrpc_string(kCompatibleVersion));
         case Method::Xcvr: return _reply_value(xmlrpc_string(kTransceiver));
         case Method::Modes: return _reply_value(xmlrpc_array(offered_modes()));
         case Method::PowerScale: return _reply_value(xmlrpc_int(kPowerMeterScale));
         case Method::ListMethods: {
             std::vector<std::string> names;
-            for (const MethodName& m : kMethods) names.push_back(xmlrpc_string(m.name));
+            for (const MethodSpec& m : kMethods) names.push_back(xmlrpc_string(m.name));
             return _reply_value(xmlrpc_array(names));
         }
-        case Method::SetBwA:
-        case Method::SetBwB:
-        case Method::SetBw:
-            return _reply_fault(kFaultNotSupported, "The filter width is not shared with clients");
+        // Tidewell does not work the radio's notch: it reads as off, as flrig has it for a
+        // radio without one, and only switching it off (a no-op) is taken.
+        case Method::GetNotch: return _reply_value(xmlrpc_int(0));
+        case Method::SetNotch: {
+            const auto hz = amount(*arg);
+            if (!hz) return bad_value("a notch frequency in hertz");
+            if (*hz != 0) return _reply_fault(kFaultNotSupported, "The notch is not shared with clients");
+            return _reply_value(xmlrpc_string(""));
+        }
+        default: break;
+    }
+
+    // A call's value is checked first: a wrong one gets a fault that names it, even while
+    // the radio is away, and never becomes a radio command.
+    std::optional<double> hz;
+    std::optional<std::string> mode;
+    std::optional<int> flag;
+    std::optional<int> watts;
+    switch (method) {
+        case Method::SetFreqA:
+        case Method::SetFreqB:
+        case Method::SetFreq:
+            hz = amount(*arg);
+            if (!hz || *hz < 0 || *hz > 1e12) return bad_value("a frequency in hertz");
+            break;
+        case Method::SetModeA:
+        case Method::SetModeB:
+        case Method::SetMode:
+            if (arg->type != XmlRpcValue::Type::String) return bad_value("a mode name");
+            mode = radio_mode(arg->text);
+            if (!mode) return _reply_fault(kFaultBadArgument, "Not a mode of this radio: " + describe(*arg));
+            break;
+        case Method::SetAB: {
+            const std::string& text = arg->text;
+            if (arg->type != XmlRpcValue::Type::String ||
+                (text != "A" && text != "B" && text != "a" && text != "b")) {
+                return bad_value("a VFO, A or B");
+            }
+            break;
+        }
+        case Method::SetSplit:
+        case Method::SetPtt:
+            flag = whole_param(*arg, 0, 1);
+            if (!flag) return bad_value("0 or 1");
+            break;
+        case Method::SetPower: {
+            const auto asked = amount(*arg);
+            if (!asked || *asked < 0 || *asked > 100) return bad_value("a power of 5 to 100 W");
+            // The radio's lowest power setting is 5 W.
+            watts = std::max(5, static_cast<int>(std::nearbyint(*asked)));
+            break;
+        }
         default: break;
     }
 
     const auto radio = _host.view();
     if (!radio) return _reply_fault(kFaultRadioAway, "The radio is not connected");
 
+    // flrig answers a mode set with 1 and its other sets with an empty string.
+    const std::string done_mode = xmlrpc_int(1);
     const auto frequency_write = [&](char vfo) {
-        if (!arg) return needs_arg();
-        const auto hz = arg->number();
-        if (!hz || *hz < 0 || *hz > 1e12) return _reply_fault(kFaultBadArgument, "Not a frequency");
         _write(RadioWrite::frequency(vfo, static_cast<std::int64_t>(std::nearbyint(*hz))));
     };
-    const auto mode_write = [&](char vfo) {
-        if (!arg) return needs_arg();
-        const auto mode = arg->type == XmlRpcValue::Type::String ? radio_mode(arg->text) : std::nullopt;
-        if (!mode) return _reply_fault(kFaultBadArgument, "Not a mode of this radio");
-        _write(RadioWrite::set_mode(vfo, *mode));
-    };
-    // The filter width is not among the shared controls; clients are told "0", as
-    // rigctld clients are told a passband of 0, meaning the radio's normal width.
-    const auto width = [&] { _reply_value(xmlrpc_array({xmlrpc_string("0"), xmlrpc_string("")})); };
 
-    switch (*method) {
+    switch (method) {
         case Method::Info: {
             std::string info = "Xcvr: " + std::string(kTransceiver) + "\n";
             info += "VFO: " + std::string(1, radio->active) + "\n";
@@ -261,56 +366,44 @@ void XmlRpcSession::_answer(const XmlRpcCall& call) {
         case Method::SetFreqB: return frequency_write('B');
         case Method::SetFreq: return frequency_write(radio->active);
         case Method::GetAB: return _reply_value(xmlrpc_string(std::string(1, radio->active)));
-        case Method::SetAB: {
-            if (!arg) return needs_arg();
-            const std::string& text = arg->text;
-            if (arg->type != XmlRpcValue::Type::String || text.size() != 1 ||
-                (text != "A" && text != "B" && text != "a" && text != "b")) {
-                return _reply_fault(kFaultBadArgument, "Not a VFO: A or B");
-            }
-            return _write(RadioWrite::active_vfo(static_cast<char>(std::toupper(text[0]))));
-        }
+        case Method::SetAB:
+            return _write(RadioWrite::active_vfo(static_cast<char>(std::toupper(arg->text[0]))));
         case Method::GetModeA: return _reply_value(xmlrpc_string(radio->mode_a));
         case Method::GetModeB: return _reply_value(xmlrpc_string(radio->mode_b));
         case Method::GetMode: return _reply_value(xmlrpc_string(radio->mode(radio->active)));
-        case Method::SetModeA: return mode_write('A');
-        case Method::SetModeB: return mode_write('B');
-        case Method::SetMode: return mode_write(radio->active);
-        case Method::GetBwA:
-        case Method::GetBwB:
-        case Method::GetBw: return width();
+        case Method::SetModeA: return _write(RadioWrite::set_mode('A', *mode), done_mode);
+        case Method::SetModeB: return _write(RadioWrite::set_mode('B', *mode), done_mode);
+        case Method::SetMode: return _write(RadioWrite::set_mode(radio->active, *mode), done_mode);
+        case Method::GetSideband:
+            return _reply_value(xmlrpc_string(std::string(1, sideband_of(radio->mode(radio->active)))));
+        case Method::GetBwA: return _reply_value(width_now(radio->mode_a));
+        case Method::GetBwB: return _reply_value(width_now(radio->mode_b));
+        case Method::GetBw: return _reply_value(width_now(radio->mode(radio->active)));
+        case Method::GetBws: return _reply_value(widths_table(radio->mode(radio->active)));
+        case Method::GetKeyerSpeed:
+            if (!radio->keyer_wpm) {
+                return _reply_fault(kFaultRadioAway, "The keyer speed has not been read from the radio yet");
+            }
+            return _reply_value(xmlrpc_int(*radio->keyer_wpm));
         case Method::GetSplit: return _reply_value(xmlrpc_int(radio->split ? 1 : 0));
-        case Method::SetSplit: {
-            if (!arg) return needs_arg();
-            const auto on = whole_param(*arg, 0, 1);
-            if (!on) return _reply_fault(kFaultBadArgument, "Split is 0 or 1");
-            return _write(RadioWrite::split(*on == 1));
-        }
+        case Method::SetSplit: return _write(RadioWrite::split(*flag == 1));
         case Method::GetPtt: return _reply_value(xmlrpc_int(radio->transmitting ? 1 : 0));
-        case Method::SetPtt: {
-            if (!arg) return needs_arg();
-            const auto on = whole_param(*arg, 0, 1);
-            if (!on) return _reply_fault(kFaultBadArgument, "PTT is 0 or 1");
-            return _write(RadioWrite::ptt(*on == 1));
-        }
-        case Method::GetSmeter: return _reply_value(xmlrpc_int(smeter_percent(radio->s_meter)));
+        case Method::SetPtt: return _write(RadioWrite::ptt(*flag == 1));
+        case Method::GetSmeter: return _reply_value(xmlrpc_string(std::to_string(smeter_percent(radio->s_meter))));
         case Method::GetPower: return _reply_value(xmlrpc_int(radio->power));
-        case Method::SetPower: {
-            if (!arg) return needs_arg();
-            const auto watts = arg->number();
-            if (!watts || *watts < 0 || *watts > 100) return _reply_fault(kFaultBadArgument, "Power is 5 to 100 W");
-            // The radio's lowest power setting is 5 W.
-            return _write(RadioWrite::set_power(std::max(5, static_cast<int>(std::nearbyint(*watts)))));
-        }
-        case Method::GetPowerMeter: return _reply_value(xmlrpc_int(power_watts(radio->tx_power)));
-        case Method::GetSwr: return _reply_value(xmlrpc_int(swr_meter_percent(radio->tx_swr)));
+        case Method::SetPower: return _write(RadioWrite::set_power(*watts));
+        case Method::GetPowerMeter: return _reply_value(xmlrpc_string(std::to_string(power_watts(radio->tx_power))));
+        case Method::GetSwrMeter:
+            return _reply_value(xmlrpc_string(std::to_string(swr_meter_percent(radio->tx_swr))));
+        case Method::GetSwrRatio: return _reply_value(xmlrpc_string(ratio_text(swr_ratio(radio->tx_swr))));
         default: break;
     }
     _reply_fault(kFaultUnknownMethod, "Unknown method " + call.method);
 }
 
-void XmlRpcSession::_write(const RadioWrite& write) {
+void XmlRpcSession::_write(const RadioWrite& write, std::string done_reply) {
     _waiting = true;
+    _done_reply = std::move(done_reply);
     _host.submit(write);
 }
 

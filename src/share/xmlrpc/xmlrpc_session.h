@@ -41,7 +41,8 @@ class XmlRpcSession : public ProtocolSession {
     void _pump();
     void _handle(const HttpRequest& request);
     void _answer(const XmlRpcCall& call);
-    void _write(const RadioWrite& write);
+    // Starts a radio write; `done_reply` is the value sent once the radio has it.
+    void _write(const RadioWrite& write, std::string done_reply = xmlrpc_string(""));
     void _reply(const std::string& body);
     void _reply_value(const std::string& value_xml);
     void _reply_fault(int code, std::string_view message);
@@ -50,6 +51,7 @@ class XmlRpcSession : public ProtocolSession {
     HttpRequestReader _reader;
     bool _keep_alive = true;  // of the request being answered
     bool _waiting = false;    // a write is on its way
+    std::string _done_reply;  // what to answer once it is done
     bool _closed = false;
 };
 

@@ -134,7 +134,11 @@ std::variant<XmlRpcCall, std::string> parse_method_call(std::string_view body) {
     for (const XmlElement& part : root.children) {
         if (part.name == "methodName" && !named) {
             const std::string_view name = trimmed(part.text);
-            if (name.empty() || name.size() > 64 || !part.children.empty()) return std::string("Malformed method name");
+            if (name.size() > kMaxMethodName) {
+                return "Method name too long: " + std::to_string(name.size()) + " characters (at most " +
+                       std::to_string(kMaxMethodName) + ")";
+            }
+            if (name.empty() || !part.children.empty()) return std::string("Malformed method name");
             for (const char c : name) {
                 if (!method_name_char(c)) return std::string("Malformed method name");
             }
@@ -157,6 +161,35 @@ std::variant<XmlRpcCall, std::string> parse_method_call(std::string_view body) {
     }
     if (!named) return std::string("The method call names no method");
     return call;
+}
+
+std::string describe(const XmlRpcValue& value) {
+    using Type = XmlRpcValue::Type;
+    constexpr std::size_t kShown = 24;
+    switch (value.type) {
+        case Type::String: {
+            std::string shown = value.text.substr(0, kShown);
+            for (char& c : shown) {
+                const auto byte = static_cast<unsigned char>(c);
+                if (byte < 0x20 || byte >= 0x7f) c = '?';
+            }
+            return "the string \"" + shown + (value.text.size() > kShown ? "…\"" : "\"");
+        }
+        case Type::Int: return "the integer " + std::to_string(value.integer);
+        case Type::Boolean: return value.integer ? "the boolean true" : "the boolean false";
+        case Type::Double: {
+            // Not printf: its decimal mark follows the desktop's language.
+            char text[32];
+            const auto [end, err] = std::to_chars(text, text + sizeof text, value.real);
+            return "the double " + std::string(text, err == std::errc() ? end : text);
+        }
+        case Type::Array: return "an array";
+        case Type::Struct: return "a struct";
+        case Type::Base64: return "base64 data";
+        case Type::DateTime: return "a date";
+        case Type::Nil: return "nil";
+    }
+    return "an unknown value";
 }
 
 std::string xmlrpc_result(std::string_view value_xml) {

@@ -26,6 +26,13 @@ struct XmlRpcValue {
     std::optional<double> number() const;
 };
 
+// Method names of radio clients are a few dozen characters; a longer one is refused
+// before anything looks it up.
+inline constexpr std::size_t kMaxMethodName = 64;
+
+// A value as a fault message names it: "the string \"on\"", "the integer 2", "an array".
+std::string describe(const XmlRpcValue& value);
+
 struct XmlRpcCall {
     std::string method;
     std::vector<XmlRpcValue> params;
