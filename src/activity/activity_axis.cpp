@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "radio/meter_scales.h"
 #include "radio/radio_tables.h"
 
 namespace tidewell {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "radio/meter_scales.h"
 #include "radio/radio_tables.h"
 
 namespace tidewell {
@@ -15,13 +16,6 @@ constexpr std::size_t MAX_MODE_NAMES = 64;
 const std::string UNKNOWN_MODE = "?";
 
 }  // namespace
-
-double s_units_from_raw(int raw) {
-    const int r = clamp(raw, 0, SM_MAX_RAW);
-    if (r <= S9_RAW) return static_cast<double>(r) * 9.0 / S9_RAW;
-    const double db_over = static_cast<double>(r - S9_RAW) * 10.0 / SM_DB_STEP;
-    return 9.0 + db_over / 6.0;
-}
 
 ActivityStore::ActivityStore(ActivityLimits limits) : _limits(limits) {
     _limits.max_sweeps = std::max<std::size_t>(1, _limits.max_sweeps);

@@ -61,10 +61,6 @@ struct ActivityChange {
     bool dropped = false;    // older readings of the band were let go to keep the bounds
 };
 
-// S units as a continuous number: nine units share 0 to S9 evenly; above S9 the radio
-// counts 10 dB per SM_DB_STEP and an S unit is 6 dB.
-double s_units_from_raw(int raw);
-
 class ActivityStore {
   public:
     explicit ActivityStore(ActivityLimits limits = {});

@@ -11,6 +11,7 @@
 
 #include "app/log_time.h"
 #include "meters/s_meter_scale.h"
+#include "radio/meter_scales.h"
 #include "radio/radio_tables.h"
 
 namespace tidewell {
@@ -28,8 +29,10 @@ struct RawMark {
     int raw;
     const char* text;
 };
-constexpr RawMark RAW_MARKS[] = {{14, "S1"},  {41, "S3"},   {69, "S5"},   {96, "S7"},
-                                 {124, "S9"}, {162, "+20"}, {200, "+40"}, {238, "+60"}};
+constexpr RawMark RAW_MARKS[] = {
+    {s_unit_raw(1), "S1"},          {s_unit_raw(3), "S3"},          {s_unit_raw(5), "S5"},
+    {s_unit_raw(7), "S7"},          {s_unit_raw(9), "S9"},          {s9_plus_db_raw(20), "+20"},
+    {s9_plus_db_raw(40), "+40"},    {s9_plus_db_raw(60), "+60"}};
 
 QFont small_font(const QWidget* widget, qreal points) {
     QFont font = widget->font();

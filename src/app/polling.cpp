@@ -6,6 +6,7 @@
 
 #include "app/tidewell_app.h"
 #include "diag/link_summary.h"
+#include "radio/meter_scales.h"
 #include "radio/radio_tables.h"
 #include "share/net/radio_sharing.h"
 

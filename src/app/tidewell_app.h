@@ -90,10 +90,6 @@ class TidewellApp : public QMainWindow, public AppContext {
     Q_OBJECT
 
 public:
-    static constexpr int TX_POWER_RM_MAX = 170;
-    static constexpr int TX_ALC_RM_MAX = 40;
-    static constexpr int TX_SWR_RM_MAX = 60;
-    static constexpr int TX_COMP_RM_MAX = 300;
     // Pause between tries of the reconnect loop after a lost connection.
     static constexpr int RECONNECT_DELAY_MS = 5000;
     // Pauses of the pollers and of the initial readout, in seconds of the clock.

@@ -9,6 +9,7 @@
 
 #include "cat/reply_forms.h"
 #include "cat/yaesu_cat.h"
+#include "radio/meter_scales.h"
 #include "radio/radio_tables.h"
 
 namespace tidewell {

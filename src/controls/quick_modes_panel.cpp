@@ -15,7 +15,7 @@ QuickModesPanel::QuickModesPanel(AppContext& app, TargetPanel& target)
     QGroupBox* section = _app._section(_app.canvas_frame(), "Quick Buttons");
     auto* grid = new QGridLayout(section);
     for (std::size_t i = 0; i < QUICK_MODES.size(); ++i) {
-        const std::string name(QUICK_MODES[i]);
+        const std::string name(QUICK_MODES[i].name);
         auto* button = new QPushButton(QString::fromStdString(name), section);
         button->setObjectName(QString::fromStdString("quick" + name));
         set_variant(button, "Big");
@@ -29,24 +29,18 @@ QuickModesPanel::QuickModesPanel(AppContext& app, TargetPanel& target)
 }
 
 void QuickModesPanel::_quick_mode(const std::string& name) {
-    struct Family {
-        const char* name;
-        bool QuickModesPanel::*upper;
-        const char* upper_mode;
-        const char* lower_mode;
-    };
-    static constexpr Family families[] = {
-        {"DATA", &QuickModesPanel::_data_quick_upper, "DATA-U", "DATA-L"},
-        {"RTTY", &QuickModesPanel::_rtty_quick_upper, "RTTY-U", "RTTY-L"},
-        {"SSB", &QuickModesPanel::_ssb_quick_upper, "USB", "LSB"},
-        {"CW", &QuickModesPanel::_cw_quick_upper, "CW-U", "CW-L"},
-    };
-    for (const Family& family : families) {
+    // One side flag per button, in QUICK_MODES order.
+    static constexpr bool QuickModesPanel::*upper_flags[] = {
+        &QuickModesPanel::_data_quick_upper, &QuickModesPanel::_rtty_quick_upper,
+        &QuickModesPanel::_ssb_quick_upper, &QuickModesPanel::_cw_quick_upper};
+    static_assert(std::size(upper_flags) == QUICK_MODES.size());
+    for (std::size_t i = 0; i < QUICK_MODES.size(); ++i) {
+        const QuickMode& family = QUICK_MODES[i];
         if (name != family.name) continue;
-        bool& upper = this->*family.upper;
+        bool& upper = this->*upper_flags[i];
         // The side alternates per button, whatever the radio's mode, even when nothing
         // could be sent.
-        const std::string mode = upper ? family.upper_mode : family.lower_mode;
+        const std::string mode(upper ? family.upper : family.lower);
         upper = !upper;
         _app.vars().target_mode_var.set(mode);
         if (_app.cat().is_connected()) _target._set_target_mode();

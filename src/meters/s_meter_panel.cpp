@@ -12,6 +12,7 @@
 #include "meters/s_meter_canvas.h"
 #include "meters/s_meter_scale.h"
 #include "meters/steady_label.h"
+#include "radio/meter_scales.h"
 #include "radio/radio_tables.h"
 
 namespace tidewell {

@@ -9,6 +9,7 @@
 #include "app/style.h"
 #include "app/tidewell_app.h"
 #include "meters/steady_label.h"
+#include "radio/meter_scales.h"
 
 namespace tidewell {
 
@@ -51,10 +52,10 @@ void TxMeterPanel::_build_tx_meter_panel(QWidget* parent) {
     grid->setVerticalSpacing(0);
     grid->setColumnStretch(1, 3);
 
-    _power_bar = _meter_row(_section, 0, "Power", power_meter_var, TidewellApp::TX_POWER_RM_MAX);
-    _alc_bar = _meter_row(_section, 1, "ALC", alc_meter_var, TidewellApp::TX_ALC_RM_MAX);
-    _swr_bar = _meter_row(_section, 2, "SWR", swr_meter_var, TidewellApp::TX_SWR_RM_MAX);
-    _comp_bar = _meter_row(_section, 3, "Comp", comp_meter_var, TidewellApp::TX_COMP_RM_MAX);
+    _power_bar = _meter_row(_section, 0, "Power", power_meter_var, kPowerMeterFullScaleRaw);
+    _alc_bar = _meter_row(_section, 1, "ALC", alc_meter_var, kAlcMeterFullScaleRaw);
+    _swr_bar = _meter_row(_section, 2, "SWR", swr_meter_var, kSwrMeterFullScaleRaw);
+    _comp_bar = _meter_row(_section, 3, "Comp", comp_meter_var, kCompMeterFullScaleRaw);
 }
 
 QProgressBar* TxMeterPanel::_meter_row(QWidget* frame, int row, const QString& label,

@@ -29,8 +29,6 @@ struct TxPeak {
 
 // A reading limited to 0..maximum, the value its bar shows.
 int tx_shown_value(int reading, int maximum);
-// p / maximum as a percentage, halves to even, at most 100.
-int tx_percent(int shown, int maximum);
 
 // Read-outs for already limited values.
 std::string power_readout(int shown, int maximum);

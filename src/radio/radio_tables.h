@@ -1,5 +1,6 @@
-// Fixed knowledge about the FTDX-10: bands, modes, tuning steps and the S-meter
-// scale, plus the small conversions between hertz and the MHz text the operator sees.
+// Fixed knowledge about the FTDX-10: bands, modes and tuning steps, plus the small
+// conversions between hertz and the MHz text the operator sees. The meter scales are in
+// radio/meter_scales.h.
 // Everything here is immutable and safe to read from any thread.
 #pragma once
 
@@ -44,12 +45,20 @@ extern const std::array<BandScanRange, BAND_COUNT> BAND_SCAN_RANGES;
 // Mode lists follow this order; CODE_TO_MODE is its exact inverse.
 extern const std::array<ModeCode, MODE_COUNT> MODE_TO_CODE;
 
-inline constexpr std::array<std::string_view, 4> QUICK_MODES = {"DATA", "RTTY", "SSB", "CW"};
+// The quick buttons' mode families: the name on the button and the family's mode on the
+// upper and on the lower sideband, each a name of the mode table.
+struct QuickMode {
+    std::string_view name;
+    std::string_view upper;
+    std::string_view lower;
+};
+inline constexpr std::array<QuickMode, 4> QUICK_MODES = {{
+    {"DATA", "DATA-U", "DATA-L"},
+    {"RTTY", "RTTY-U", "RTTY-L"},
+    {"SSB", "USB", "LSB"},
+    {"CW", "CW-U", "CW-L"},
+}};
 inline constexpr std::array<int, 5> FINE_STEPS = {1, 10, 100, 1000, 10000};
-
-inline constexpr int SM_MAX_RAW = 255;
-inline constexpr int S9_RAW = 124;
-inline constexpr int SM_DB_STEP = 19;
 
 // Table look-ups; an unknown name or code gives no value.
 const Band* find_band(std::string_view name);

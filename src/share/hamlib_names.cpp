@@ -4,7 +4,7 @@
 #include <array>
 #include <cctype>
 
-#include "share/meter_scales.h"
+#include "radio/meter_scales.h"
 
 namespace tidewell {
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "radio/meter_scales.h"
 #include "radio/radio_tables.h"
 
 namespace tidewell {

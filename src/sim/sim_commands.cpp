@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 
+#include "radio/meter_scales.h"
 #include "radio/radio_tables.h"
 #include "sim/sim_radio.h"
 

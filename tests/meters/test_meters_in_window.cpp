@@ -12,6 +12,7 @@
 
 #include "app/app_fixture.h"
 #include "meters/s_meter_canvas.h"
+#include "radio/meter_scales.h"
 
 namespace tidewell::testing {
 namespace {

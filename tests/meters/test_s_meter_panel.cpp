@@ -14,6 +14,7 @@
 #include "meters/s_meter_canvas.h"
 #include "meters/s_meter_panel.h"
 #include "meters/s_meter_scale.h"
+#include "radio/meter_scales.h"
 
 namespace tidewell::testing {
 namespace {

@@ -9,6 +9,7 @@
 #include "app/tidewell_app.h"
 #include "meters/meter_panel_fixture.h"
 #include "meters/tx_meter_panel.h"
+#include "radio/meter_scales.h"
 
 namespace tidewell::testing {
 namespace {
@@ -55,10 +56,10 @@ class TxMeterPanelTest : public ::testing::Test {
 
 TEST_F(TxMeterPanelTest, RowsStartEmptyWithTheirScales) {
     EXPECT_EQ(panel->section()->title(), "TX Meters");
-    EXPECT_EQ(panel->tx_power_bar()->maximum(), TidewellApp::TX_POWER_RM_MAX);
-    EXPECT_EQ(panel->tx_alc_bar()->maximum(), TidewellApp::TX_ALC_RM_MAX);
-    EXPECT_EQ(panel->tx_swr_bar()->maximum(), TidewellApp::TX_SWR_RM_MAX);
-    EXPECT_EQ(panel->tx_comp_bar()->maximum(), TidewellApp::TX_COMP_RM_MAX);
+    EXPECT_EQ(panel->tx_power_bar()->maximum(), kPowerMeterFullScaleRaw);
+    EXPECT_EQ(panel->tx_alc_bar()->maximum(), kAlcMeterFullScaleRaw);
+    EXPECT_EQ(panel->tx_swr_bar()->maximum(), kSwrMeterFullScaleRaw);
+    EXPECT_EQ(panel->tx_comp_bar()->maximum(), kCompMeterFullScaleRaw);
     EXPECT_FALSE(panel->_tx_peak().has_value());
     expect_shown({0, 0, 0, 0, "0", "0", "0", "0"}, 0);
 

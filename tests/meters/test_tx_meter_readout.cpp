@@ -6,22 +6,6 @@
 namespace tidewell::testing {
 namespace {
 
-TEST(TxReadout, PercentRoundsHalvesToEvenAndCapsAt100) {
-    const struct {
-        int shown;
-        int maximum;
-        int pct;
-    } cases[] = {
-        {0, 170, 0},     {150, 170, 88}, {170, 170, 100}, {1, 170, 1},  // 0.588 → 1
-        {1, 40, 2},      {3, 40, 8},     {5, 40, 12},     {7, 40, 18},  // 2.5, 7.5, 12.5, 17.5
-        {40, 40, 100},   {255, 300, 85}, {300, 300, 100}, {2, 300, 1},  // 0.67 → 1
-        {400, 300, 100},
-    };
-    for (const auto& c : cases) {
-        EXPECT_EQ(tx_percent(c.shown, c.maximum), c.pct) << c.shown << "/" << c.maximum;
-    }
-}
-
 TEST(TxReadout, RowTexts) {
     EXPECT_EQ(power_readout(0, 170), "0%");
     EXPECT_EQ(power_readout(150, 170), "88%");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "cat/errors.h"
+#include "radio/mode_traits.h"
 #include "radio/radio_tables.h"
 
 namespace tidewell::testing {
@@ -82,6 +83,21 @@ TEST(ModeTables, CodeToModeIsTheExactInverse) {
     }
     EXPECT_FALSE(code_to_mode('0').has_value());
     EXPECT_FALSE(mode_to_code("SSB").has_value());
+}
+
+// The other mode tables name modes by the mode table's names; a misspelt or missing one
+// would leave a mode without filter widths or a quick button that the radio refuses.
+TEST(ModeTables, EveryModeHasWidthsAndEveryQuickModeIsAMode) {
+    for (const auto& row : MODE_TO_CODE) EXPECT_FALSE(filter_widths(row.name).empty()) << row.name;
+    EXPECT_TRUE(filter_widths("Unknown(G)").empty());
+    for (const QuickMode& quick : QUICK_MODES) {
+        EXPECT_TRUE(mode_to_code(quick.upper).has_value()) << quick.upper;
+        EXPECT_TRUE(mode_to_code(quick.lower).has_value()) << quick.lower;
+        EXPECT_EQ(sideband_of(quick.upper), 'U') << quick.upper;
+        EXPECT_EQ(sideband_of(quick.lower), 'L') << quick.lower;
+    }
+    EXPECT_EQ(sideband_of("AM"), 'U');
+    EXPECT_EQ(sideband_of("Unknown(G)"), 'U');
 }
 
 TEST(MhzStringToHz, ReadsDecimalTextAndRoundsHalvesToEven) {

@@ -1,12 +1,11 @@
 // Hamlib's names and units for what the radio reports: every mode maps both ways, VFO
-// names resolve against the radio, and the meters convert on the marks the window shows.
+// names resolve against the radio.
 #include <gtest/gtest.h>
 
 #include <bit>
 
 #include "radio/radio_tables.h"
 #include "share/hamlib_names.h"
-#include "share/meter_scales.h"
 
 namespace tidewell::testing {
 namespace {
@@ -40,34 +39,6 @@ TEST(HamlibNames, VfoNamesResolveAgainstTheRadio) {
     EXPECT_EQ(resolve_vfo_name("TX", radio), 'B') << "without split the active VFO transmits";
     EXPECT_FALSE(resolve_vfo_name("VFOC", radio));
     EXPECT_FALSE(resolve_vfo_name("", radio));
-}
-
-TEST(MeterScales, StrengthIsDecibelsFromS9) {
-    struct Case {
-        int raw;
-        int db;
-    };
-    // Raw 62 is S4.5 exactly: -27 dB. Above S9, 19 raw units per 10 dB.
-    const Case cases[] = {{-5, -54}, {0, -54}, {62, -27}, {124, 0}, {143, 10}, {162, 20}, {255, 69}, {300, 69}};
-    for (const Case& c : cases) EXPECT_EQ(strength_db(c.raw), c.db) << c.raw;
-    EXPECT_EQ(smeter_percent(0), 0);
-    EXPECT_EQ(smeter_percent(124), 54);
-    EXPECT_EQ(smeter_percent(255), 100);
-}
-
-TEST(MeterScales, SwrFollowsThePanelsMarksAndPowerIsWatts) {
-    struct Case {
-        int raw;
-        double swr;
-    };
-    const Case cases[] = {{0, 1.0}, {15, 1.5}, {30, 2.0}, {55, 3.0}, {80, 4.0}, {-3, 1.0}};
-    for (const Case& c : cases) EXPECT_DOUBLE_EQ(swr_ratio(c.raw), c.swr) << c.raw;
-    EXPECT_EQ(power_watts(0), 0);
-    EXPECT_EQ(power_watts(85), 50);
-    EXPECT_EQ(power_watts(170), 100);
-    EXPECT_EQ(power_watts(255), 100);
-    EXPECT_DOUBLE_EQ(alc_fraction(10), 0.25);
-    EXPECT_DOUBLE_EQ(alc_fraction(99), 1.0);
 }
 
 }  // namespace

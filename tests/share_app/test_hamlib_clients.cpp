@@ -10,7 +10,7 @@
 
 #include "hamlib_client.h"
 #include "sharing_fixture.h"
-#include "share/meter_scales.h"
+#include "radio/meter_scales.h"
 #include "support/rigsim_process.h"
 
 namespace tidewell::testing {

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "radio/meter_scales.h"
 #include "radio/radio_tables.h"
 #include "sim/sim_radio.h"
 

@@ -7,9 +7,9 @@
 #include <cmath>
 #include <optional>
 
+#include "radio/meter_scales.h"
+#include "radio/mode_traits.h"
 #include "radio/radio_tables.h"
-#include "share/meter_scales.h"
-#include "share/mode_traits.h"
 
 namespace tidewell {
 

@@ -1,6 +1,6 @@
-// What sharing clients want to know about each of the radio's modes beyond its name: the
-// sideband it is received on (a client places its audio offset with it) and the receive
-// filter widths the radio offers in it.
+// What the radio does in each of its modes beyond the mode's name: the sideband it
+// receives on (a sharing client places its audio offset with it) and the receive filter
+// widths it offers.
 #pragma once
 
 #include <span>

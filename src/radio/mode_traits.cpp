@@ -1,4 +1,4 @@
-#include "share/mode_traits.h"
+#include "radio/mode_traits.h"
 
 #include <array>
 
