@@ -10,8 +10,8 @@
 #include <string_view>
 #include <system_error>
 
-#include "cat/errors.h"
 #include "fuzz_support.h"
+#include "radio/errors.h"
 #include "radio/radio_tables.h"
 
 namespace tidewell {

@@ -6,9 +6,9 @@
 #include <string>
 #include <string_view>
 
-#include "cat/errors.h"
-#include "cat/quoted_reply.h"
 #include "fuzz_support.h"
+#include "radio/errors.h"
+#include "radio/quoted_reply.h"
 
 namespace tidewell {
 namespace {

@@ -2,7 +2,7 @@
 #include <windows.h>
 
 #include "app/app_identity.h"
-#include "cat/win32_error.h"
+#include "radio/win32_error.h"
 
 namespace tidewell {
 

@@ -8,8 +8,8 @@
 #include "app/serial_access_help.h"
 #include "app/style.h"
 #include "app/tidewell_app.h"
-#include "cat/errors.h"
-#include "cat/quoted_reply.h"
+#include "radio/errors.h"
+#include "radio/quoted_reply.h"
 #include "share/net/radio_sharing.h"
 
 namespace tidewell {

@@ -6,7 +6,7 @@
 #include <utility>
 
 #include "app/file_system.h"
-#include "cat/win32_error.h"
+#include "radio/win32_error.h"
 
 namespace tidewell {
 

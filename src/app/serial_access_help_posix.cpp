@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "cat/errors.h"
+#include "radio/errors.h"
 
 namespace tidewell {
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "cat/errors.h"
+#include "radio/errors.h"
 
 namespace tidewell::reply_forms {
 

@@ -14,8 +14,8 @@
 #include <cstring>
 #include <string>
 
-#include "cat/errors.h"
 #include "cat/termios_port.h"
+#include "radio/errors.h"
 
 namespace tidewell {
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <thread>
 
-#include "cat/errors.h"
 #include "cat/serial_port.h"
-#include "cat/win32_error.h"
+#include "radio/errors.h"
+#include "radio/win32_error.h"
 
 namespace tidewell {
 

@@ -7,7 +7,7 @@
 #include <exception>
 #include <string>
 
-#include "cat/quoted_reply.h"
+#include "radio/quoted_reply.h"
 
 namespace tidewell {
 

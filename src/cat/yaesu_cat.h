@@ -23,10 +23,10 @@
 #include <vector>
 
 #include "cat/clock.h"
-#include "cat/errors.h"
 #include "cat/reply_scan.h"
 #include "cat/serial_port.h"
 #include "cat/snapshot.h"
+#include "radio/errors.h"
 
 namespace tidewell {
 

@@ -5,12 +5,12 @@
 #include <memory>
 #include <optional>
 
-#include "cat/quoted_reply.h"
 #include "catcheck/poll_count.h"
 #include "catcheck/questions.h"
 #include "catcheck/radio_settings.h"
 #include "catcheck/reply_parse.h"
 #include "catcheck/report.h"
+#include "radio/quoted_reply.h"
 
 namespace tidewell::catcheck {
 

@@ -2,7 +2,7 @@
 
 #include <exception>
 
-#include "cat/errors.h"
+#include "radio/errors.h"
 
 namespace tidewell::catcheck {
 

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "cat/quoted_reply.h"
 #include "catcheck/reply_parse.h"
+#include "radio/quoted_reply.h"
 
 namespace tidewell::catcheck {
 

@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "cat/quoted_reply.h"
 #include "catcheck/reply_parse.h"
+#include "radio/quoted_reply.h"
 #include "radio/radio_tables.h"
 
 namespace tidewell::catcheck {

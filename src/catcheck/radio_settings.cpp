@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <functional>
 
-#include "cat/quoted_reply.h"
 #include "catcheck/reply_parse.h"
+#include "radio/quoted_reply.h"
 #include "radio/radio_tables.h"
 
 namespace tidewell::catcheck {

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "cat/quoted_reply.h"
+#include "radio/quoted_reply.h"
 
 namespace tidewell::catcheck {
 

@@ -1,7 +1,7 @@
 #include "catcheck/session.h"
 
 #include "catcheck/reply_parse.h"
-#include "cat/quoted_reply.h"
+#include "radio/quoted_reply.h"
 
 namespace tidewell::catcheck {
 

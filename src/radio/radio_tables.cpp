@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "cat/errors.h"
+#include "radio/errors.h"
 
 namespace tidewell {
 

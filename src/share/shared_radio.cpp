@@ -3,7 +3,7 @@
 #include <exception>
 #include <string>
 
-#include "cat/errors.h"
+#include "radio/errors.h"
 #include "radio/radio_tables.h"
 
 namespace tidewell {

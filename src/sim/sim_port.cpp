@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "cat/errors.h"
+#include "radio/errors.h"
 
 namespace tidewell {
 

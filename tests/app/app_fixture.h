@@ -29,10 +29,10 @@
 #include "app/style.h"
 #include "app/tidewell_app.h"
 #include "cat/clock.h"
-#include "cat/errors.h"
 #include "cat/serial_port.h"
 #include "cat/termios_port.h"
 #include "dsp/panel/audio_backend.h"
+#include "radio/errors.h"
 #include "sim/sim_port.h"
 #include "sim/sim_radio.h"
 

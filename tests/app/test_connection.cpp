@@ -6,7 +6,7 @@
 #include <QPushButton>
 
 #include "app_fixture.h"
-#include "cat/errors.h"
+#include "radio/errors.h"
 
 namespace tidewell::testing {
 namespace {

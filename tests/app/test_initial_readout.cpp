@@ -4,7 +4,7 @@
 
 #include "app/initial_readout.h"
 #include "app_fixture.h"
-#include "cat/errors.h"
+#include "radio/errors.h"
 
 namespace tidewell::testing {
 namespace {

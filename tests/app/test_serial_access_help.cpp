@@ -10,7 +10,7 @@
 
 #include "app/serial_access_help.h"
 #include "app_fixture.h"
-#include "cat/errors.h"
+#include "radio/errors.h"
 
 namespace tidewell::testing {
 namespace {

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "cat/quoted_reply.h"
 #include "cat/reply_scan.h"
+#include "radio/quoted_reply.h"
 
 namespace tidewell::testing {
 namespace {

@@ -14,9 +14,9 @@
 #include <string>
 #include <thread>
 
-#include "cat/errors.h"
 #include "cat/termios_port.h"
 #include "cat/yaesu_cat.h"
+#include "radio/errors.h"
 
 namespace tidewell::testing {
 namespace {

@@ -5,9 +5,9 @@
 
 #include <string>
 
-#include "cat/errors.h"
 #include "cat/serial_port.h"
 #include "cat/win32_port.h"
+#include "radio/errors.h"
 
 namespace tidewell {
 namespace {

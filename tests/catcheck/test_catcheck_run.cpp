@@ -6,8 +6,8 @@
 #include <set>
 #include <string>
 
-#include "cat/quoted_reply.h"
 #include "catcheck/catcheck_fixture.h"
+#include "radio/quoted_reply.h"
 
 namespace tidewell::testing {
 namespace {

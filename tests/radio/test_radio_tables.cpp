@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "cat/errors.h"
+#include "radio/errors.h"
 #include "radio/mode_traits.h"
 #include "radio/radio_tables.h"
 

@@ -15,8 +15,8 @@
 #include <thread>
 #include <vector>
 
-#include "cat/errors.h"
 #include "cat/yaesu_cat.h"
+#include "radio/errors.h"
 
 namespace tidewell::testing {
 namespace {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "cat/clock.h"
-#include "cat/errors.h"
 #include "cat/yaesu_cat.h"
+#include "radio/errors.h"
 #include "sim/sim_port.h"
 
 namespace tidewell::testing {

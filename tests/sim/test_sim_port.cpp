@@ -6,7 +6,7 @@
 #include <string>
 
 #include "cat/clock.h"
-#include "cat/errors.h"
+#include "radio/errors.h"
 #include "sim/sim_port.h"
 
 namespace tidewell::testing {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "cat/errors.h"
 #include "cat/serial_port.h"
+#include "radio/errors.h"
 
 namespace tidewell::testing {
 

@@ -16,9 +16,9 @@
 #include <string>
 #include <string_view>
 
-#include "cat/errors.h"
 #include "cat/serial_port.h"
 #include "cat/yaesu_cat.h"
+#include "radio/errors.h"
 
 namespace {
 

@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "cat/quoted_reply.h"
 #include "dsp/panel/device_choice.h"
 #include "dsp/panel/dsp_audio_panel.h"
 #include "dsp/recording_encoding.h"
+#include "radio/quoted_reply.h"
 
 namespace tidewell {
 

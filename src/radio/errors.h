@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "cat/quoted_reply.h"
+#include "radio/quoted_reply.h"
 
 namespace tidewell {
 

@@ -1,4 +1,4 @@
-#include "cat/quoted_reply.h"
+#include "radio/quoted_reply.h"
 
 #include <cstdio>
 

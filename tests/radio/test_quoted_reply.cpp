@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "cat/quoted_reply.h"
+#include "radio/quoted_reply.h"
 
 namespace tidewell::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "cat/win32_error.h"
+#include "radio/win32_error.h"
 
 #include <windows.h>
 
