@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "app/csv.h"
-#include "app/csv_log.h"
-#include "app/log_time.h"
+#include "files/csv.h"
+#include "files/csv_log.h"
+#include "files/log_time.h"
 
 namespace fs = std::filesystem;
 using tidewell::LocalDateTime;

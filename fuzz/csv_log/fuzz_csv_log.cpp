@@ -15,9 +15,9 @@
 #include <string_view>
 #include <vector>
 
-#include "app/csv.h"
-#include "app/csv_log.h"
-#include "app/log_time.h"
+#include "files/csv.h"
+#include "files/csv_log.h"
+#include "files/log_time.h"
 #include "fuzz_support.h"
 
 namespace tidewell {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <variant>
 
-#include "app/settings_file.h"
+#include "files/settings_file.h"
 #include "fuzz_support.h"
 
 namespace tidewell {

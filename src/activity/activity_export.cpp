@@ -5,8 +5,8 @@
 #include <system_error>
 #include <vector>
 
-#include "app/csv.h"
-#include "app/log_time.h"
+#include "files/csv.h"
+#include "files/log_time.h"
 
 namespace tidewell {
 

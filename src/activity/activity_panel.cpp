@@ -14,11 +14,11 @@
 
 #include "activity/activity_export.h"
 #include "activity/activity_view.h"
-#include "app/atomic_file.h"
 #include "app/elided_widgets.h"
-#include "app/file_system.h"
 #include "app/style.h"
 #include "controls/target_panel.h"
+#include "files/atomic_file.h"
+#include "files/file_system.h"
 #include "radio/radio_tables.h"
 #include "scanner/scan_thresholds.h"
 #include "scanner/scanner_panel.h"

@@ -9,7 +9,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "app/log_time.h"
+#include "files/log_time.h"
 #include "meters/s_meter_scale.h"
 #include "radio/meter_scales.h"
 #include "radio/radio_tables.h"

@@ -4,9 +4,9 @@
 #include <QTextCursor>
 #include <ctime>
 
-#include "app/csv_log.h"
 #include "app/qt_path.h"
 #include "app/tidewell_app.h"
+#include "files/csv_log.h"
 
 namespace tidewell {
 

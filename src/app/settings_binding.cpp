@@ -4,8 +4,8 @@
 #include <variant>
 
 #include "app/qt_path.h"
-#include "app/settings_file.h"
 #include "app/tidewell_app.h"
+#include "files/settings_file.h"
 #include "radio/radio_tables.h"
 
 namespace tidewell {

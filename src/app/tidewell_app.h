@@ -17,8 +17,6 @@
 
 #include "app/app_context.h"
 #include "app/app_vars.h"
-#include "app/csv_log.h"
-#include "app/settings_file.h"
 #include "app/dialogs.h"
 #include "app/panel.h"
 #include "app/ui_poster.h"
@@ -28,6 +26,8 @@
 #include "cat/serial_port_list.h"
 #include "cat/snapshot.h"
 #include "cat/yaesu_cat.h"
+#include "files/csv_log.h"
+#include "files/settings_file.h"
 #include "share/net/sharing_limits.h"
 #include "share/share_types.h"
 

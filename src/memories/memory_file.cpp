@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <system_error>
 
-#include "app/atomic_file.h"
+#include "files/atomic_file.h"
 
 namespace tidewell {
 

@@ -11,9 +11,9 @@
 
 #include "activity/activity_export.h"
 #include "activity/activity_samples.h"
-#include "app/csv.h"
-#include "app/log_time.h"
-#include "app_files/file_fixture.h"
+#include "files/csv.h"
+#include "files/file_fixture.h"
+#include "files/log_time.h"
 
 namespace tidewell {
 namespace {

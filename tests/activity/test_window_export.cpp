@@ -5,9 +5,9 @@
 #include <QRegularExpression>
 
 #include "activity/activity_fixture.h"
-#include "app/csv.h"
-#include "app_files/file_fixture.h"
-#include "app_files/file_size_limit.h"
+#include "files/csv.h"
+#include "files/file_fixture.h"
+#include "files/file_size_limit.h"
 
 namespace tidewell::testing {
 namespace {

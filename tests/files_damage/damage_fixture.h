@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "app/app_fixture.h"
-#include "app/settings_file.h"
+#include "files/settings_file.h"
 #include "memories/memory_file.h"
 
 namespace tidewell::testing {

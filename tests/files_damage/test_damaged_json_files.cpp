@@ -12,7 +12,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 
-#include "app/settings_file.h"
+#include "files/settings_file.h"
 #include "files_damage/damage_fixture.h"
 
 namespace tidewell::testing {

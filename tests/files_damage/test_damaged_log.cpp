@@ -8,7 +8,7 @@
 #include <ctime>
 #include <ostream>
 
-#include "app/log_time.h"
+#include "files/log_time.h"
 #include "files_damage/damage_fixture.h"
 
 namespace tidewell::testing {

@@ -16,8 +16,8 @@
 #include <memory>
 #include <ostream>
 
-#include "app/csv.h"
-#include "app/log_time.h"
+#include "files/csv.h"
+#include "files/log_time.h"
 #include "files_damage/damage_fixture.h"
 
 namespace tidewell::testing {

@@ -6,7 +6,7 @@
 #include <sstream>
 #include <string>
 
-#include "app_files/file_fixture.h"
+#include "files/file_fixture.h"
 #include "memories/memory_file.h"
 
 namespace tidewell::testing {

@@ -18,8 +18,8 @@
 #include <thread>
 
 #include "app/app_fixture.h"
-#include "app/settings_file.h"
 #include "dsp_panel/fake_audio_backend.h"
+#include "files/settings_file.h"
 
 namespace tidewell::testing {
 namespace {

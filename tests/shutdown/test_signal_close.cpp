@@ -15,8 +15,8 @@
 #include <ostream>
 
 #include "app/app_fixture.h"
-#include "app/settings_file.h"
 #include "app/signal_close.h"
+#include "files/settings_file.h"
 
 namespace tidewell::testing {
 namespace {

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "app/file_system.h"
+#include "files/file_system.h"
 #include "radio/win32_error.h"
 
 namespace tidewell {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <system_error>
 
-#include "app/file_system.h"
+#include "files/file_system.h"
 
 namespace tidewell {
 

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "app/log_time.h"
+#include "files/log_time.h"
 
 namespace tidewell {
 

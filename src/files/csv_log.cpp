@@ -1,11 +1,11 @@
-#include "app/csv_log.h"
+#include "files/csv_log.h"
 
 #include <system_error>
 
-#include "app/atomic_file.h"
-#include "app/csv.h"
-#include "app/file_system.h"
-#include "app/utf8.h"
+#include "files/atomic_file.h"
+#include "files/csv.h"
+#include "files/file_system.h"
+#include "files/utf8.h"
 
 namespace tidewell {
 

@@ -1,12 +1,12 @@
-#include "app/settings_file.h"
+#include "files/settings_file.h"
 
 #include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <system_error>
 
-#include "app/atomic_file.h"
-#include "app/file_system.h"
+#include "files/atomic_file.h"
+#include "files/file_system.h"
 
 namespace tidewell {
 

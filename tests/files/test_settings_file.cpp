@@ -2,9 +2,9 @@
 #include <string>
 #include <vector>
 
-#include "app/atomic_file.h"
-#include "app/settings_file.h"
 #include "file_fixture.h"
+#include "files/atomic_file.h"
+#include "files/settings_file.h"
 
 namespace tidewell::testing {
 namespace {

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "app/atomic_file.h"
-#include "app/csv_log.h"
-#include "app/settings_file.h"
 #include "file_fixture.h"
 #include "file_size_limit.h"
+#include "files/atomic_file.h"
+#include "files/csv_log.h"
+#include "files/settings_file.h"
 
 namespace tidewell::testing {
 namespace {

@@ -20,8 +20,8 @@
 #include <system_error>
 #include <vector>
 
-#include "app/file_system.h"
-#include "app/utf8.h"
+#include "files/file_system.h"
+#include "files/utf8.h"
 
 namespace tidewell {
 

@@ -1,4 +1,4 @@
-#include "app/csv.h"
+#include "files/csv.h"
 
 #include <array>
 #include <bit>

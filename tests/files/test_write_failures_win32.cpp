@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "app/atomic_file.h"
-#include "app/csv_log.h"
-#include "app/settings_file.h"
 #include "file_fixture.h"
+#include "files/atomic_file.h"
+#include "files/csv_log.h"
+#include "files/settings_file.h"
 
 namespace tidewell::testing {
 namespace {

@@ -1,4 +1,4 @@
-#include "app/log_time.h"
+#include "files/log_time.h"
 
 #include <cstdio>
 

@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <utility>
 
-#include "app/file_system.h"
+#include "files/file_system.h"
 
 namespace tidewell {
 

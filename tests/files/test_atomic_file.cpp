@@ -1,8 +1,8 @@
 #include <string>
 
-#include "app/atomic_file.h"
-#include "app/csv_log.h"
 #include "file_fixture.h"
+#include "files/atomic_file.h"
+#include "files/csv_log.h"
 
 namespace tidewell::testing {
 namespace {

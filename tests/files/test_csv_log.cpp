@@ -3,10 +3,10 @@
 #include <optional>
 #include <string>
 
-#include "app/csv.h"
-#include "app/csv_log.h"
-#include "app/log_time.h"
 #include "file_fixture.h"
+#include "files/csv.h"
+#include "files/csv_log.h"
+#include "files/log_time.h"
 #include "support/environment.h"
 
 namespace tidewell::testing {

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "app/csv.h"
-#include "app/utf8.h"
+#include "files/csv.h"
+#include "files/utf8.h"
 
 namespace tidewell::testing {
 namespace {

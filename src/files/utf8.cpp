@@ -1,4 +1,4 @@
-#include "app/utf8.h"
+#include "files/utf8.h"
 
 #include <cstring>
 
