@@ -6,7 +6,10 @@
 namespace tidewell {
 
 LinkStation::LinkStation(std::unique_ptr<YaesuCAT> link)
-    : _link(std::move(link)), _clock(_link->clock()), _thread([this] { _run(); }) {}
+    : _link(std::move(link)), _clock(_link->clock()) {
+    if (_link->is_connected()) _board.link_up();  // handed over open
+    _thread = std::thread([this] { _run(); });
+}
 
 LinkStation::~LinkStation() {
     stop();
@@ -31,6 +34,15 @@ void LinkStation::unkey(Completion done) {
     patch.mox = false;
     submit(WorkClass::Urgent, [](YaesuCAT& link) { link.set_mox(false); }, std::move(done),
            std::move(patch));
+}
+
+double LinkStation::longest_wait_s() const {
+    std::optional<double> oldest;
+    {
+        std::lock_guard<std::mutex> guard(_mutex);
+        oldest = _queue.oldest_submitted_at();
+    }
+    return oldest ? _clock.now() - *oldest : 0.0;
 }
 
 void LinkStation::connect(std::string port, int baud, bool rts, Completion done) {
@@ -109,9 +121,10 @@ void LinkStation::_run() {
     _thread_id.store(std::this_thread::get_id());
     while (!_stopping.load()) {
         std::optional<WorkItem> item;
+        const WorkClass lowest = _lowest_class_now();
         {
             std::unique_lock<std::mutex> held(_mutex);
-            item = _queue.pop();
+            item = _queue.pop(lowest);
             if (!item && !_polling.load()) {
                 _wake.wait(held, [this] {
                     return _stopping.load() || _polling.load() || !_queue.empty();

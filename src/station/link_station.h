@@ -33,12 +33,16 @@ class LinkStation {
     // ...and less often inside a snapshot, which reads both VFOs itself and should not be
     // stretched much by the fast reads at its boundaries.
     static constexpr double FREQUENCY_INTERVAL_IN_SNAPSHOT_S = 0.3;
+    // Client work yields to a poll overdue by this much, so a flood of client writes cannot
+    // starve the record that the clients themselves read. The operator's work never yields.
+    static constexpr double POLL_OVERDUE_S = 0.3;
 
     // Called once when polling found the link gone (polling has stopped), with why.
     using LinkLostListener = std::function<void(const std::string& error)>;
 
     // The station owns the link, so nothing else can reach the port, and the link lives
-    // exactly as long as the thread that uses it. The thread starts at once.
+    // exactly as long as the thread that uses it. The link may be handed over open. The
+    // thread starts at once.
     explicit LinkStation(std::unique_ptr<YaesuCAT> link);
     // stop() without unkeying.
     ~LinkStation();
@@ -57,6 +61,9 @@ class LinkStation {
     // Unkeying ("MX0"), urgent: ahead of everything, and inside a running snapshot at its
     // next read boundary.
     void unkey(Completion done = {});
+    // How long the oldest work not yet started has waited (0 when none waits), for the
+    // window's "waiting for the radio…" while it grows beyond a moment.
+    double longest_wait_s() const;
     // Opening and closing the link are the operator's work like any other. Disconnecting
     // stops polling first, quietly.
     void connect(std::string port, int baud, bool rts = true, Completion done = {});
@@ -88,6 +95,8 @@ class LinkStation {
     void _run_item(WorkItem& item);
     void _fail_stopped(WorkItem& item) const;
     bool _quiet_now();
+    // The lowest class that may run now: Client, or Operator while a poll is overdue.
+    WorkClass _lowest_class_now() const;
 
     // The poll cycle (poll_cycle.cpp).
     void _poll_step();
@@ -120,7 +129,7 @@ class LinkStation {
 
     std::atomic<std::thread::id> _thread_id{};
     std::mutex _join_mutex;
-    std::thread _thread;  // last: it starts once everything above is ready
+    std::thread _thread;  // started last, once everything above is ready
 };
 
 template <typename T>

@@ -55,9 +55,16 @@ void LinkStation::_poll_snapshot() {
     _next_snapshot_at = _clock.now() + SNAPSHOT_PAUSE_S;
 }
 
+WorkClass LinkStation::_lowest_class_now() const {
+    if (!_polling.load()) return WorkClass::Client;
+    const double due = std::min({_next_snapshot_at, _next_s_meter_at, _next_frequency_at});
+    return _clock.now() - due > POLL_OVERDUE_S ? WorkClass::Operator : WorkClass::Client;
+}
+
 // Between two of the snapshot's reads: the work that was waiting when the boundary came
-// (unkeying first, as always), then the fast reads that are due. Work that arrives while
-// this runs waits for the next boundary, so a stream of work cannot hold the snapshot.
+// (unkeying first, as always; one client item at most), then the fast reads that are due.
+// Work that arrives while this runs waits for the next boundary, so a stream of work
+// cannot hold the snapshot.
 void LinkStation::_at_read_boundary() {
     const std::uint64_t generation = _link_generation;
     const auto abandon_if_needed = [&] {
@@ -71,13 +78,15 @@ void LinkStation::_at_read_boundary() {
         std::lock_guard<std::mutex> guard(_mutex);
         waiting = _queue.size();
     }
+    bool client_ran = false;
     for (; waiting > 0; --waiting) {
         std::optional<WorkItem> item;
         {
             std::lock_guard<std::mutex> guard(_mutex);
-            item = _queue.pop();
+            item = _queue.pop(client_ran ? WorkClass::Operator : WorkClass::Client);
         }
         if (!item) break;
+        client_ran = client_ran || item->work_class == WorkClass::Client;
         _run_item(*item);
         abandon_if_needed();
     }

@@ -15,10 +15,13 @@ namespace tidewell {
 class WorkQueue {
   public:
     void push(WorkItem item);
-    // The next item to run: the oldest of the highest class waiting.
-    std::optional<WorkItem> pop();
+    // The next item to run: the oldest of the highest class waiting, of the classes from
+    // Urgent down to `lowest`.
+    std::optional<WorkItem> pop(WorkClass lowest = WorkClass::Client);
     // The items of one class, oldest first, taken out of the queue.
     std::vector<WorkItem> take_class(WorkClass work_class);
+    // When the oldest item waiting was submitted; nothing when none waits.
+    std::optional<double> oldest_submitted_at() const;
     bool empty() const;
     std::size_t size() const;
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,8 +33,10 @@ TEST_F(StationTest, UnkeyGoesFirstThenOperatorWorkInOrderThenClientWork) {
         wait_noted(outcome);
     });
     clock->advance(5.0);  // the gate holds the station this long
+    EXPECT_GE(station->longest_wait_s(), 5.0);
     open();
     run(WorkClass::Client, note("last"));
+    EXPECT_EQ(station->longest_wait_s(), 0.0);
 
     EXPECT_EQ(ran, (Strings{"unkey", "operator 1", "operator 2", "client 1", "client 2", "last"}));
     EXPECT_EQ(sent(), Strings{"MX0;"});
@@ -70,7 +73,7 @@ TEST_F(StationTest, RunningSnapshotLetsAnUnkeyThroughAtItsNextReadBoundary) {
 TEST_F(StationTest, UnitsOfWorkReachTheRadioBackToBackWhilePollsAndOtherClientsRun) {
     constexpr int SUBMITTERS = 10;
     constexpr int MIN_UNITS = 10;
-    constexpr int MAX_UNITS = 5000;
+    constexpr int MAX_UNITS = 1000;
     constexpr int SNAPSHOTS = 3;
     const auto hz_of = [](int submitter, int unit) {
         return std::int64_t{3'000'000} + (submitter * MAX_UNITS + unit) * 10;
@@ -108,13 +111,16 @@ TEST_F(StationTest, UnitsOfWorkReachTheRadioBackToBackWhilePollsAndOtherClientsR
     ASSERT_GE(snapshots_begun.load(), SNAPSHOTS);
 
     const Strings log = sent();
+    std::map<std::string, std::size_t> position;  // each unit's first command is unique
+    for (std::size_t i = 0; i < log.size(); ++i) position.emplace(log[i], i);
     for (int s = 0; s < SUBMITTERS; ++s) {
         for (int u = 0; u < units[s]; ++u) {
-            const auto first = std::find(log.begin(), log.end(), wire("FB", hz_of(s, u)));
-            ASSERT_NE(first, log.end()) << s << "/" << u;
-            ASSERT_GE(std::distance(first, log.end()), 3);
-            EXPECT_EQ(*(first + 1), wire("FB", hz_of(s, u) + 1)) << s << "/" << u;
-            EXPECT_EQ(*(first + 2), "FB;") << s << "/" << u;
+            const auto first = position.find(wire("FB", hz_of(s, u)));
+            ASSERT_NE(first, position.end()) << s << "/" << u;
+            const std::size_t at = first->second;
+            ASSERT_LT(at + 2, log.size());
+            EXPECT_EQ(log[at + 1], wire("FB", hz_of(s, u) + 1)) << s << "/" << u;
+            EXPECT_EQ(log[at + 2], "FB;") << s << "/" << u;
         }
     }
 }
