@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::int64_t, double>> turns;
     Figures knob_delay;
     std::size_t missed = 0;
-    station.board().subscribe([&](const RadioRecord& record) {
+    station.subscribe([&](const RadioRecord& record) {
         const double now = clock->now();
         std::lock_guard<std::mutex> guard(mutex);
         const auto it = std::find_if(turns.begin(), turns.end(), [&](const auto& turn) {

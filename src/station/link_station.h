@@ -44,7 +44,7 @@ class LinkStation {
     // exactly as long as the thread that uses it. The link may be handed over open. The
     // thread starts at once.
     explicit LinkStation(std::unique_ptr<YaesuCAT> link);
-    // stop() without unkeying.
+    // stop() without unkeying. Never on the station thread (from a completion or listener).
     ~LinkStation();
     LinkStation(const LinkStation&) = delete;
     LinkStation& operator=(const LinkStation&) = delete;
@@ -77,13 +77,18 @@ class LinkStation {
 
     // --- the record ---------------------------------------------------------------------
     RadioRecord record() const { return _board.current(); }
-    RecordBoard& board() { return _board; }
+    // See RecordBoard: listeners are called on the station thread after each publication.
+    std::uint64_t subscribe(RecordBoard::Listener listener) {
+        return _board.subscribe(std::move(listener));
+    }
+    void unsubscribe(std::uint64_t id) { _board.unsubscribe(id); }
 
     // --- shutdown -----------------------------------------------------------------------
-    // From any thread but the station's own. Runs the urgent work already queued (and
+    // From any thread. Runs the urgent work already queued (and
     // `unkey_first`, when given, ahead of it), fails all other pending work with
     // StationStoppedError, and joins the thread. A running snapshot is abandoned at its
-    // next read boundary; a running work item is let finish. Safe to call twice.
+    // next read boundary; a running work item is let finish. Safe to call twice. Called on
+    // the station thread itself, it only asks; the owner's stop() or destructor joins.
     void stop(Work unkey_first = {});
     bool stopping() const { return _stopping.load(); }
 

@@ -103,7 +103,7 @@ TEST_F(StationTest, AcceptedWriteShowsAtOnceAndAFailedOneNot) {
                          patch};
     };
     std::vector<std::uint64_t> published;  // station thread only, read after a completion
-    station->board().subscribe([&](const RadioRecord& record) { published.push_back(record.sequence); });
+    station->subscribe([&](const RadioRecord& record) { published.push_back(record.sequence); });
 
     auto [work, patch] = set_a(7'123'000, false);
     const WorkOutcome accepted = run(WorkClass::Operator, work, patch);
