@@ -1,8 +1,10 @@
 // The two status snapshots and the transmit meter reads.
 //
 // Each exchange takes the link's lock by itself, so a snapshot is a sequence of single
-// reads that other threads' commands may interleave, not one instant of the radio.
+// reads that other threads' commands (or the caller's own, at its read boundary) may
+// interleave, not one instant of the radio.
 #include <algorithm>
+#include <functional>
 
 #include "cat/reply_forms.h"
 #include "cat/yaesu_cat.h"
@@ -61,11 +63,18 @@ std::string read_state_reply(YaesuCAT& cat, std::string_view command, std::size_
 }  // namespace
 
 // The receiver functions are the least important part of the record: whatever goes
-// wrong with them (even a lost link) must not cost the operator the whole snapshot.
-void YaesuCAT::_read_receiver_functions(Snapshot& snap) {
+// wrong with them (even a lost link) must not cost the operator the whole snapshot. The
+// boundary is called outside the guards, so what it throws still abandons the reading.
+void YaesuCAT::_read_receiver_functions(Snapshot& snap, const ReadBoundary& between_reads) {
+    const auto boundary = [&] {
+        if (between_reads) between_reads();
+    };
     snap.nb = _safe_get_bool([&] { return get_nb(); });
+    boundary();
     snap.dnr = _safe_get_bool([&] { return get_dnr(); });
+    boundary();
     snap.contour_apf = _safe_get_bool([&] { return get_contour_apf(); });
+    boundary();
     snap.preamp = _safe_get_int([&] { return get_preamp(); }, 0);
 }
 
@@ -86,45 +95,69 @@ std::int64_t YaesuCAT::_read_level(RefusedLevels::Level level,
     }
 }
 
-Snapshot YaesuCAT::status_snapshot() {
+Snapshot YaesuCAT::status_snapshot(const ReadBoundary& between_reads) {
     Snapshot snap;
     snap.read_started_at = _clock->now();
-
-    // Transmit state first: the power and SWR meters drop soon after transmission ends.
-    const std::string tx_reply = read_state_reply(*this, "TX", 3, DEFAULT_DELAY);
-    const std::string mx_reply = read_state_reply(*this, "MX", 3, DEFAULT_DELAY);
-    snap.mox = _parse_state_reply(mx_reply, "MX").value_or(false);
-    snap.tx_active = _parse_state_reply(tx_reply, "TX").value_or(false) || snap.mox;
-    snap.tx_state_raw = {tx_reply, mx_reply};
-
-    std::vector<std::string> meter_lines;
-    if (snap.tx_active) {
-        TxMeters meters = get_tx_meters();
-        take_meters(snap, meters);
-        meter_lines = std::move(meters.raw_lines);
-    }
-    snap.tx_debug_raw = std::move(meter_lines);
-
-    snap.active_vfo = get_active_vfo();
-    snap.vfo_a = get_vfo_a();
-    snap.vfo_b = get_vfo_b();
-    std::string main_mode = get_mode("A");
-    std::string sub_mode = get_mode("B");
-    assign_modes(snap, std::move(main_mode), std::move(sub_mode));
-
+    std::string tx_reply;
+    std::string mx_reply;
+    std::string main_mode;
+    std::string sub_mode;
     using Level = RefusedLevels::Level;
-    snap.radio_id = get_id();
-    snap.split = get_split();
-    snap.volume_raw = _read_level(Level::Volume, [&] { return get_volume(); }, snap.refused);
-    snap.sql = _read_level(Level::Sql, [&] { return get_sql(); }, snap.refused);
-    snap.rf_gain = _read_level(Level::RfGain, [&] { return get_rf_gain(); }, snap.refused);
-    snap.power = _read_level(Level::Power, [&] { return get_power(); }, snap.refused);
-    snap.mic_gain = _read_level(Level::MicGain, [&] { return get_mic_gain(); }, snap.refused);
-    snap.fine_tune = get_fine_tune();
-    snap.busy = get_busy();
-    snap.s_meter = get_s_meter();
 
-    _read_receiver_functions(snap);
+    // One read each (the transmit meters, which go together, aside), in the order the
+    // radio is read; the boundary runs between two of them.
+    const std::function<void()> reads[] = {
+        // Transmit state first: the power and SWR meters drop soon after transmission ends.
+        [&] { tx_reply = read_state_reply(*this, "TX", 3, DEFAULT_DELAY); },
+        // The meters follow MX at once: they are read only while transmitting, and the
+        // SWR meter's selection and read belong together.
+        [&] {
+            mx_reply = read_state_reply(*this, "MX", 3, DEFAULT_DELAY);
+            snap.mox = _parse_state_reply(mx_reply, "MX").value_or(false);
+            snap.tx_active = _parse_state_reply(tx_reply, "TX").value_or(false) || snap.mox;
+            snap.tx_state_raw = {tx_reply, mx_reply};
+            std::vector<std::string> meter_lines;
+            if (snap.tx_active) {
+                TxMeters meters = get_tx_meters();
+                take_meters(snap, meters);
+                meter_lines = std::move(meters.raw_lines);
+            }
+            snap.tx_debug_raw = std::move(meter_lines);
+        },
+        [&] { snap.active_vfo = get_active_vfo(); },
+        [&] { snap.vfo_a = get_vfo_a(); },
+        [&] { snap.vfo_b = get_vfo_b(); },
+        [&] { main_mode = get_mode("A"); },
+        [&] {
+            sub_mode = get_mode("B");
+            assign_modes(snap, std::move(main_mode), std::move(sub_mode));
+        },
+        [&] { snap.radio_id = get_id(); },
+        [&] { snap.split = get_split(); },
+        [&] {
+            snap.volume_raw =
+                _read_level(Level::Volume, [&] { return get_volume(); }, snap.refused);
+        },
+        [&] { snap.sql = _read_level(Level::Sql, [&] { return get_sql(); }, snap.refused); },
+        [&] {
+            snap.rf_gain = _read_level(Level::RfGain, [&] { return get_rf_gain(); }, snap.refused);
+        },
+        [&] { snap.power = _read_level(Level::Power, [&] { return get_power(); }, snap.refused); },
+        [&] {
+            snap.mic_gain =
+                _read_level(Level::MicGain, [&] { return get_mic_gain(); }, snap.refused);
+        },
+        [&] { snap.fine_tune = get_fine_tune(); },
+        [&] { snap.busy = get_busy(); },
+        [&] { snap.s_meter = get_s_meter(); },
+        [&] { _read_receiver_functions(snap, between_reads); },
+    };
+    bool first = true;
+    for (const auto& read : reads) {
+        if (!first && between_reads) between_reads();
+        first = false;
+        read();
+    }
     return snap;
 }
 

@@ -1,7 +1,8 @@
 // YaesuCAT: the one path to the radio. It owns the serial port, frames CAT commands and
 // performs one command exchange at a time under one lock. The command set is built on
 // the two primitives query() and write_only(); no operation holds the lock across two
-// commands, so the UI thread and the workers interleave command by command.
+// commands, so the UI thread and the workers interleave command by command (the station,
+// src/station/, is to become the one thread that uses it).
 //
 // A real radio now and then answers late, answers "?;" to a read it would normally
 // answer, refuses a level in its present mode, or slips lines of its own between the
@@ -37,6 +38,13 @@ public:
     // exchange: it must return quickly, never call back into the link and never wait for
     // the UI thread.
     using TrafficHook = std::function<void(const std::string& sent, const std::string& reply)>;
+    // Called by status_snapshot() between two of its reads, never while an exchange is
+    // under way or the link's lock is held, so the caller may make exchanges of its own
+    // there (a due S-meter read, an urgent unkey) without waiting for the whole reading.
+    // What it sends lands between the snapshot's reads, so the snapshot is no longer one
+    // instant of the radio (read_started_at still tells when it began). An exception it
+    // throws abandons the snapshot and leaves status_snapshot() unchanged.
+    using ReadBoundary = std::function<void()>;
 
     static constexpr double DEFAULT_DELAY = 0.06;
     // A reply not complete when its delay is over is awaited this much longer (the
@@ -193,7 +201,7 @@ public:
     void set_preamp(int mode);
 
     // --- snapshots and TX meters -----------------------------------------------------
-    Snapshot status_snapshot();
+    Snapshot status_snapshot(const ReadBoundary& between_reads = {});
     Snapshot status_snapshot_slow(double delay = 0.12);
     TxMeters get_tx_meters(double delay = 0.08);
     std::pair<std::optional<int>, std::string> _read_rm_meter(std::string_view code,
@@ -222,7 +230,7 @@ private:
     void _note_refusal(std::string_view command, bool refused);
     std::int64_t _read_level(RefusedLevels::Level level, const std::function<std::int64_t()>& read,
                              RefusedLevels& refused);
-    void _read_receiver_functions(Snapshot& snap);
+    void _read_receiver_functions(Snapshot& snap, const ReadBoundary& between_reads = {});
     void _close_locked() noexcept;
     void _flush_locked() noexcept;
     TrafficHook _current_hook() const;

@@ -95,6 +95,49 @@ TEST_F(SnapshotTest, FastSnapshotInTransmitReadsMetersRightAfterTheState) {
               (Strings{"RM3=RM3045000;", "RM4=RM4012000;", "RM5=RM5100000;", "RM6=RM6020000;"}));
 }
 
+// The station sends its own urgent commands and S-meter reads at the snapshot's read
+// boundaries: they must land between two reads, never inside the transmit meters' group,
+// and never before the first read or after the last.
+TEST_F(SnapshotTest, ReadBoundaryRunsBetweenEveryTwoReadsAndItsCommandsLandThere) {
+    struct Case {
+        const char* name;
+        bool transmitting;
+        std::vector<Strings> reads;  // what each read sends, in order
+    };
+    std::vector<Strings> receive_reads{{"TX"}, {"MX"}};
+    std::vector<Strings> transmit_reads{{"TX"}, concat({{"MX"}, METERS})};
+    for (const auto& command : concat({FAST_BODY, FUNCTIONS})) {
+        receive_reads.push_back({command});
+        transmit_reads.push_back({command});
+    }
+    const Case cases[] = {{"receive", false, receive_reads}, {"transmit", true, transmit_reads}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.transmitting) transmit();
+        script->clear();
+        const Snapshot snap = cat.status_snapshot([&] { cat.write_only("ZZ"); });
+
+        Strings expected;
+        for (const Strings& read : c.reads) {
+            if (!expected.empty()) expected.push_back("ZZ");
+            expected.insert(expected.end(), read.begin(), read.end());
+        }
+        EXPECT_EQ(commands(), expected);
+        EXPECT_EQ(snap.vfo_a, 7'074'000);
+        EXPECT_EQ(snap.tx_active, c.transmitting);
+    }
+}
+
+TEST_F(SnapshotTest, ReadBoundaryThatThrowsAbandonsTheSnapshotThere) {
+    struct Abandoned {};
+    int boundaries = 0;
+    EXPECT_THROW(cat.status_snapshot([&] {
+        if (++boundaries == 4) throw Abandoned{};
+    }),
+                 Abandoned);
+    EXPECT_EQ(commands(), (Strings{"TX", "MX", "VS", "FA"}));
+}
+
 TEST_F(SnapshotTest, PacedSnapshotReadsMainStateAtItsDelayAndFunctionsAtTheDefault) {
     for (double delay : {0.12, 0.18}) {
         SCOPED_TRACE(delay);

@@ -1,0 +1,132 @@
+// The poll cycle: a snapshot of the whole radio, then SNAPSHOT_PAUSE_S of fast reads (the
+// S-meter and the active VFO's frequency) before the next. Work waiting always goes first;
+// a snapshot, about twenty exchanges long, lets work and due S-meter reads through at each
+// of its read boundaries instead of holding them for seconds.
+#include <algorithm>
+#include <exception>
+
+#include "station/link_station.h"
+
+namespace tidewell {
+
+namespace {
+
+std::string error_text(const std::exception_ptr& error) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception& e) {
+        return e.what();
+    } catch (...) {
+        return "unknown error";
+    }
+}
+
+}  // namespace
+
+// One step of the cycle: whatever is due, or else a pause until the next is due that
+// ends early when work arrives.
+void LinkStation::_poll_step() {
+    if (!_link->is_connected()) {
+        _report_link_lost(NotConnectedError().what());
+        return;
+    }
+    const double now = _clock.now();
+    if (now >= _next_snapshot_at) return _poll_snapshot();
+    if (now >= _next_s_meter_at) return _read_s_meter(S_METER_INTERVAL_S);
+    if (now >= _next_frequency_at) return _read_frequency(FREQUENCY_INTERVAL_S);
+    const double next = std::min({_next_snapshot_at, _next_s_meter_at, _next_frequency_at});
+    if (_quiet_now()) _clock.sleep_while(next - now, _quiet);
+}
+
+void LinkStation::_poll_snapshot() {
+    Snapshot snap;
+    try {
+        snap = _link->status_snapshot([this] { _at_read_boundary(); });
+        // For sharing clients, who ask for it often; read from the radio only every few
+        // seconds, and never throws.
+        snap.keyer_wpm = _link->paced_keyer_speed();
+    } catch (const SnapshotAbandoned&) {
+        return;  // stopping, polling stopped or the link changed: nothing to report
+    } catch (...) {
+        _report_link_lost(error_text(std::current_exception()));
+        return;
+    }
+    _board.take_snapshot(snap);
+    _next_snapshot_at = _clock.now() + SNAPSHOT_PAUSE_S;
+}
+
+WorkClass LinkStation::_lowest_class_now() const {
+    if (!_polling.load()) return WorkClass::Client;
+    const double due = std::min({_next_snapshot_at, _next_s_meter_at, _next_frequency_at});
+    return _clock.now() - due > POLL_OVERDUE_S ? WorkClass::Operator : WorkClass::Client;
+}
+
+// Between two of the snapshot's reads: the work that was waiting when the boundary came
+// (unkeying first, as always; one client item at most), then the fast reads that are due.
+// Work that arrives while this runs waits for the next boundary, so a stream of work
+// cannot hold the snapshot.
+void LinkStation::_at_read_boundary() {
+    const std::uint64_t generation = _link_generation;
+    const auto abandon_if_needed = [&] {
+        if (_stopping.load() || !_polling.load() || _link_generation != generation) {
+            throw SnapshotAbandoned{};
+        }
+    };
+    abandon_if_needed();
+    std::size_t waiting = 0;
+    {
+        std::lock_guard<std::mutex> guard(_mutex);
+        waiting = _queue.size();
+    }
+    bool client_ran = false;
+    for (; waiting > 0; --waiting) {
+        std::optional<WorkItem> item;
+        {
+            std::lock_guard<std::mutex> guard(_mutex);
+            item = _queue.pop(client_ran ? WorkClass::Operator : WorkClass::Client);
+        }
+        if (!item) break;
+        client_ran = client_ran || item->work_class == WorkClass::Client;
+        _run_item(*item);
+        abandon_if_needed();
+    }
+    const double now = _clock.now();
+    if (now >= _next_s_meter_at) _read_s_meter(S_METER_INTERVAL_S);
+    if (now >= _next_frequency_at) _read_frequency(FREQUENCY_INTERVAL_IN_SNAPSHOT_S);
+}
+
+void LinkStation::_read_s_meter(double interval) {
+    _next_s_meter_at = _clock.now() + interval;
+    try {
+        _board.take_s_meter(_link->get_s_meter());
+    } catch (const std::exception&) {
+        // A missed reading is no reason to stop; the next one comes soon.
+    }
+}
+
+void LinkStation::_read_frequency(double interval) {
+    const double started = _clock.now();
+    _next_frequency_at = started + interval;
+    const Vfo vfo = _board.current().active_vfo;
+    try {
+        const std::int64_t hz = vfo == Vfo::B ? _link->get_vfo_b() : _link->get_vfo_a();
+        _board.take_frequency(vfo, hz, started);
+    } catch (const std::exception&) {
+        // As with the S-meter: the next snapshot or fast read tells.
+    }
+}
+
+// Once per loss: polling stops, the record says why, and the listener hears it. The link
+// stays as it is; whoever listens decides whether to close it and try again.
+void LinkStation::_report_link_lost(const std::string& error) {
+    _polling.store(false);
+    _board.link_lost(error);
+    LinkLostListener listener;
+    {
+        std::lock_guard<std::mutex> guard(_mutex);
+        listener = _listener;
+    }
+    if (listener) listener(error);
+}
+
+}  // namespace tidewell
