@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -113,6 +114,9 @@ public:
     std::string query(std::string_view command, bool expect_reply = true,
                       double delay = DEFAULT_DELAY);
     void write_only(std::string_view command);
+    // The clock time at which the last write (a setting, not a read) went out, from any
+    // thread; -infinity before the first. A reading that began before it may be stale.
+    double last_write_at() const { return _last_write_at.load(); }
     // One exchange that expects a reply. `reply_prefix` is what the reply begins with
     // (the command itself unless given).
     Reply exchange(std::string_view command, double delay = DEFAULT_DELAY,
@@ -244,6 +248,7 @@ private:
     std::unique_ptr<SerialPort> _ser;  // written only under _lock
     // Mirrors "a port is held and open" for the unlocked is_connected().
     std::atomic<bool> _connected{false};
+    std::atomic<double> _last_write_at{-std::numeric_limits<double>::infinity()};
 
     mutable std::mutex _hook_mutex;  // guards the hook alone; held only to copy it
     TrafficHook _cat_log_callback;

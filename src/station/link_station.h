@@ -65,8 +65,10 @@ class LinkStation {
     // window's "waiting for the radio…" while it grows beyond a moment.
     double longest_wait_s() const;
     // Opening and closing the link are the operator's work like any other. Disconnecting
-    // stops polling first, quietly.
-    void connect(std::string port, int baud, bool rts = true, Completion done = {});
+    // stops polling first, quietly. `once_open` runs in the same unit right after the port
+    // opened (the identity probe and what a new link needs before anyone else speaks).
+    void connect(std::string port, int baud, bool rts = true, Completion done = {},
+                 Work once_open = {});
     void disconnect(Completion done = {});
 
     // --- polling ----------------------------------------------------------------------

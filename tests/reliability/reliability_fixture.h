@@ -65,9 +65,9 @@ inline const std::set<std::string>& silent_snapshot_failures() {
 }
 
 // Watches the link's traffic through its hook (which the tests own while it is set).
-// It tells the fast snapshots (as the main poller reads them: "TX" then "MX" first, "SM0"
-// right before "NB0") from the paced ones of the initial readout, so a fault can be
-// started at an exact point of the main poller's cycle.
+// It tells the fast snapshots (as the station reads them: "TX" then "MX" first, "PA0"
+// last) from the paced ones of the initial readout, so a fault can be started at an
+// exact point of the poll cycle.
 class LinkWatch {
   public:
     LinkWatch(YaesuCAT& link, Clock& clock) : _link(&link), _state(std::make_shared<State>()) {
@@ -128,6 +128,8 @@ class LinkWatch {
         mutable std::mutex mutex;
         std::map<std::thread::id, std::deque<std::string>> history;
         std::map<std::thread::id, double> last_start;
+        std::map<std::thread::id, bool> after_meter;
+        std::map<std::thread::id, bool> in_fast;
         std::vector<double> starts;
         double longest_cycle = 0;
         int completed = 0;
@@ -139,7 +141,18 @@ class LinkWatch {
             std::function<void()> action;
             {
                 std::lock_guard<std::mutex> guard(mutex);
-                auto& h = history[std::this_thread::get_id()];
+                const auto self = std::this_thread::get_id();
+                // Between a snapshot's reads the station reads the S-meter and then, now
+                // and then, the active VFO's frequency: those are not the snapshot's.
+                if (sent == "SM0;") {
+                    after_meter[self] = true;
+                    return;
+                }
+                const bool fast_frequency =
+                    after_meter[self] && (sent == "FA;" || sent == "FB;");
+                after_meter[self] = false;
+                if (fast_frequency) return;
+                auto& h = history[self];
                 h.push_back(sent);
                 if (h.size() > 6) h.pop_front();
                 const auto back = [&h](std::size_t n) {
@@ -148,13 +161,17 @@ class LinkWatch {
                 if (sent == "MX;" && back(1) == "TX;") {
                     const double now = clock->now();
                     starts.push_back(now);
-                    auto last = last_start.find(std::this_thread::get_id());
+                    auto last = last_start.find(self);
                     if (last != last_start.end())
                         longest_cycle = std::max(longest_cycle, now - last->second);
-                    last_start[std::this_thread::get_id()] = now;
+                    last_start[self] = now;
+                    in_fast[self] = true;
                 }
-                const bool fast_end = sent == "PA0;" && back(4) == "SM0;";
-                if (fast_end) ++completed;
+                const bool fast_end = sent == "PA0;" && in_fast[self];
+                if (fast_end) {
+                    ++completed;
+                    in_fast[self] = false;
+                }
                 const bool fast_point = fast_end || (sent == "FA;" && back(2) == "MX;");
                 if (strike && !struck && sent == strike_command && fast_point) {
                     struck = true;
@@ -170,8 +187,7 @@ class LinkWatch {
 };
 
 // Ticks on the UI thread every 10 ms while the test pumps: the longest gap between two
-// ticks shows a stalled UI, and every tick counts the poller loops that run. It stops
-// looking once the window is gone.
+// ticks shows a stalled UI. It stops looking once the window is gone.
 class UiWatch {
   public:
     explicit UiWatch(TidewellApp& app) : _app(&app) {
@@ -183,23 +199,17 @@ class UiWatch {
     }
 
     qint64 longest_gap_ms() const { return _longest_gap; }
-    int most_main_pollers() const { return _most_main; }
-    int most_sm_pollers() const { return _most_sm; }
 
   private:
     void tick() {
         if (!_app) return;  // the window has closed
         _longest_gap = std::max(_longest_gap, _since_tick.restart());
-        _most_main = std::max(_most_main, _app->running_main_pollers());
-        _most_sm = std::max(_most_sm, _app->running_sm_pollers());
     }
 
     QPointer<TidewellApp> _app;
     QTimer _timer;
     QElapsedTimer _since_tick;
     qint64 _longest_gap = 0;
-    int _most_main = 0;
-    int _most_sm = 0;
 };
 
 // Starts the window on the simulated radio and waits until it is live and the initial
@@ -215,7 +225,7 @@ inline bool start_live(AppHarness& h) {
     };
     if (!h.pump_until([&] { return loaded() >= 1; })) return false;
     h.pump_until([&] { return loaded() >= 2; }, 1500);
-    return h.app().running_main_pollers() == 1 && h.app().running_sm_pollers() == 1;
+    return h.app().is_polling();
 }
 
 }  // namespace tidewell::testing
