@@ -25,14 +25,15 @@ namespace tidewell {
 class LinkStation {
   public:
     // The poll cycle, in seconds of the link's clock.
-    static constexpr double SNAPSHOT_PAUSE_S = 0.8;   // from one snapshot's end to the next
-    static constexpr double S_METER_INTERVAL_S = 0.15;
-    // The active VFO's frequency is read this often between snapshots, right after the
-    // S-meter, so a turn of the radio's knob shows within a few tenths of a second...
-    static constexpr double FREQUENCY_INTERVAL_S = 0.15;
-    // ...and less often inside a snapshot, which reads both VFOs itself and should not be
-    // stretched much by the fast reads at its boundaries.
-    static constexpr double FREQUENCY_INTERVAL_IN_SNAPSHOT_S = 0.3;
+    static constexpr double SNAPSHOT_PAUSE_S = 0.8;    // from one snapshot's end to the next
+    static constexpr double S_METER_PAUSE_S = 0.15;    // from one S-meter read's end to the next
+    // The active VFO's frequency is read this long after the last read of it ended, in
+    // the gaps the S-meter leaves between snapshots, so a turn of the radio's knob shows
+    // within a few tenths of a second...
+    static constexpr double FREQUENCY_PAUSE_S = 0.15;
+    // ...and far less often inside a snapshot, whose every extra read would stretch the
+    // snapshot cycle (a snapshot reads both VFOs itself).
+    static constexpr double FREQUENCY_PAUSE_IN_SNAPSHOT_S = 0.6;
     // Client work yields to a poll overdue by this much, so a flood of client writes cannot
     // starve the record that the clients themselves read. The operator's work never yields.
     static constexpr double POLL_OVERDUE_S = 0.3;
@@ -109,8 +110,8 @@ class LinkStation {
     void _poll_step();
     void _poll_snapshot();
     void _at_read_boundary();
-    void _read_s_meter(double interval);
-    void _read_frequency(double interval);
+    void _read_s_meter();
+    void _read_frequency(double pause);
     void _report_link_lost(const std::string& error);
 
     std::unique_ptr<YaesuCAT> _link;

@@ -32,8 +32,8 @@ void LinkStation::_poll_step() {
     }
     const double now = _clock.now();
     if (now >= _next_snapshot_at) return _poll_snapshot();
-    if (now >= _next_s_meter_at) return _read_s_meter(S_METER_INTERVAL_S);
-    if (now >= _next_frequency_at) return _read_frequency(FREQUENCY_INTERVAL_S);
+    if (now >= _next_s_meter_at) return _read_s_meter();
+    if (now >= _next_frequency_at) return _read_frequency(FREQUENCY_PAUSE_S);
     const double next = std::min({_next_snapshot_at, _next_s_meter_at, _next_frequency_at});
     if (_quiet_now()) _clock.sleep_while(next - now, _quiet);
 }
@@ -90,23 +90,21 @@ void LinkStation::_at_read_boundary() {
         _run_item(*item);
         abandon_if_needed();
     }
-    const double now = _clock.now();
-    if (now >= _next_s_meter_at) _read_s_meter(S_METER_INTERVAL_S);
-    if (now >= _next_frequency_at) _read_frequency(FREQUENCY_INTERVAL_IN_SNAPSHOT_S);
+    if (_clock.now() >= _next_s_meter_at) _read_s_meter();
+    if (_clock.now() >= _next_frequency_at) _read_frequency(FREQUENCY_PAUSE_IN_SNAPSHOT_S);
 }
 
-void LinkStation::_read_s_meter(double interval) {
-    _next_s_meter_at = _clock.now() + interval;
+void LinkStation::_read_s_meter() {
     try {
         _board.take_s_meter(_link->get_s_meter());
     } catch (const std::exception&) {
         // A missed reading is no reason to stop; the next one comes soon.
     }
+    _next_s_meter_at = _clock.now() + S_METER_PAUSE_S;
 }
 
-void LinkStation::_read_frequency(double interval) {
+void LinkStation::_read_frequency(double pause) {
     const double started = _clock.now();
-    _next_frequency_at = started + interval;
     const Vfo vfo = _board.current().active_vfo;
     try {
         const std::int64_t hz = vfo == Vfo::B ? _link->get_vfo_b() : _link->get_vfo_a();
@@ -114,6 +112,7 @@ void LinkStation::_read_frequency(double interval) {
     } catch (const std::exception&) {
         // As with the S-meter: the next snapshot or fast read tells.
     }
+    _next_frequency_at = _clock.now() + pause;
 }
 
 // Once per loss: polling stops, the record says why, and the listener hears it. The link
