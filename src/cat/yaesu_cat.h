@@ -45,7 +45,8 @@ public:
     // What it sends lands between the snapshot's reads, so the snapshot is no longer one
     // instant of the radio (read_started_at still tells when it began). An exception it
     // throws abandons the snapshot and leaves status_snapshot() unchanged.
-    using ReadBoundary = std::function<void()>;
+    // Called between two reads of a snapshot with what has been read so far.
+    using ReadBoundary = std::function<void(const Snapshot& so_far)>;
 
     static constexpr double DEFAULT_DELAY = 0.06;
     // A reply not complete when its delay is over is awaited this much longer (the

@@ -26,14 +26,15 @@ class LinkStation {
   public:
     // The poll cycle, in seconds of the link's clock.
     static constexpr double SNAPSHOT_PAUSE_S = 0.8;    // from one snapshot's end to the next
-    static constexpr double S_METER_PAUSE_S = 0.15;    // from one S-meter read's end to the next
-    // The active VFO's frequency is read this long after the last read of it ended, in
-    // the gaps the S-meter leaves between snapshots, so a turn of the radio's knob shows
-    // within a few tenths of a second...
-    static constexpr double FREQUENCY_PAUSE_S = 0.15;
-    // ...and far less often inside a snapshot, whose every extra read would stretch the
-    // snapshot cycle (a snapshot reads both VFOs itself).
-    static constexpr double FREQUENCY_PAUSE_IN_SNAPSHOT_S = 0.6;
+    // Between snapshots the S-meter is read every 0.15 s, and the active VFO's frequency
+    // as often in the gaps it leaves, so a turn of the radio's knob shows within a few
+    // tenths of a second.
+    static constexpr double S_METER_INTERVAL_S = 0.15;
+    static constexpr double FREQUENCY_INTERVAL_S = 0.15;
+    // Inside a snapshot every extra read stretches the snapshot cycle: one fast read at
+    // most between two of its reads, the S-meter first, each kind this long after its
+    // last read ended. The snapshot's own reading of the VFOs counts as a frequency read.
+    static constexpr double IN_SNAPSHOT_PAUSE_S = 0.5;
     // Client work yields to a poll overdue by this much, so a flood of client writes cannot
     // starve the record that the clients themselves read. The operator's work never yields.
     static constexpr double POLL_OVERDUE_S = 0.3;
@@ -109,9 +110,9 @@ class LinkStation {
     // The poll cycle (poll_cycle.cpp).
     void _poll_step();
     void _poll_snapshot();
-    void _at_read_boundary();
-    void _read_s_meter();
-    void _read_frequency(double pause);
+    void _at_read_boundary(const Snapshot& so_far);
+    void _read_s_meter(double interval, double pause);
+    void _read_frequency(double interval, double pause);
     void _report_link_lost(const std::string& error);
 
     std::unique_ptr<YaesuCAT> _link;
@@ -133,6 +134,7 @@ class LinkStation {
     double _next_snapshot_at = 0.0;
     double _next_s_meter_at = 0.0;
     double _next_frequency_at = 0.0;
+    bool _snapshot_frequency_taken = false;  // the running snapshot's VFOs are published
     std::uint64_t _link_generation = 0;  // raised by every connect and disconnect
 
     std::atomic<std::thread::id> _thread_id{};
