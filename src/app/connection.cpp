@@ -104,7 +104,7 @@ void TidewellApp::_connect(bool autoconnect, std::function<void(bool connected)>
     }
     // Polling of the link being replaced ends now, and a loss notice of it that is still
     // on its way is dropped.
-    _retire_pollers();
+    _stop_polling();
     const std::uint64_t run = _link_run;
     // The identity probe and switching off the radio's own reports belong to the same
     // unit as the open, so nothing else speaks to a link that is not yet known good.
@@ -184,7 +184,7 @@ void TidewellApp::_finish_connect(const ConnectResult& result, bool autoconnect,
         // A port that opened but whose set-up failed is closed again, so the status and
         // the link agree ("Disconnected" with no port held).
         if (!result.open_error) {
-            _retire_pollers();
+            _stop_polling();
             _station->disconnect();
         }
         _vars.connected_var.set("Disconnected");
@@ -225,7 +225,7 @@ void TidewellApp::_power_off() {
 void TidewellApp::_on_connection_lost() {
     _vars.connected_var.set("Disconnected");
     _update_power_button(false);
-    _retire_pollers();
+    _stop_polling();
     _station->disconnect();
     _sharing->on_link_lost();
     _log("Connection lost — will retry in 5 seconds…");

@@ -14,7 +14,7 @@ void TidewellApp::_start_polling() {
     _station->start_polling();
 }
 
-void TidewellApp::_retire_pollers() {
+void TidewellApp::_stop_polling() {
     ++_link_run;
     _station->stop_polling();
 }

@@ -243,7 +243,7 @@ void TidewellApp::_on_close() {
     _shut_down = true;
     // 1-2: the scanner ends at its next check, and the station polls no more.
     _stop_scanner_flags();
-    _retire_pollers();
+    _stop_polling();
     // 3: the audio stream stops and logs its own line.
     _dsp_stop();
     // 4: no initial readout starts from now on.
@@ -268,6 +268,8 @@ void TidewellApp::_on_close() {
     _station->unsubscribe(_record_subscription);
     _station->set_link_lost_listener({});
     _station->stop();
+    // A connect that was under way when the link closed above may have opened it again.
+    _cat->disconnect();
     _join_workers();
     for (auto& panel : _panels) panel->join_workers();
     // 7: nothing posted from now on reaches the window.

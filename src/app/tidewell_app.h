@@ -232,7 +232,8 @@ private:
     void _build_live_panel();
     void _apply_geometry();
     void _set_port_choices(const std::vector<SerialPortEntry>& ports);
-    void _retire_pollers();
+    // The station polls no more, and a loss notice of the link it polled is dropped.
+    void _stop_polling();
     void _finish_connect(const ConnectResult& result, bool autoconnect,
                          const std::function<void(bool)>& then);
     // Station thread: what polling found, handed to the UI thread.

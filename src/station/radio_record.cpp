@@ -44,6 +44,7 @@ void RecordPatch::apply_to(RadioRecord& record) const {
 
 void take_snapshot_fields(RadioRecord& record, const Snapshot& snap) {
     record.has_reading = true;
+    record.snapshot_started_at = snap.read_started_at;
     record.radio_id = snap.radio_id;
     record.active_vfo = snap.active_vfo == "B" ? Vfo::B : Vfo::A;
     record.hz_a = snap.vfo_a;
@@ -108,6 +109,7 @@ Snapshot snapshot_of(const RadioRecord& record) {
     snap.contour_apf = record.contour_apf;
     snap.preamp = record.preamp;
     snap.keyer_wpm = record.keyer_wpm;
+    snap.read_started_at = record.snapshot_started_at;
     return snap;
 }
 

@@ -28,7 +28,9 @@ struct RadioRecord {
     std::uint64_t snapshots = 0;
     std::uint64_t s_meter_reads = 0;
     std::uint64_t frequency_reads = 0;
-    // The link's clock just before the last fast frequency read went out.
+    // The link's clock just before the last snapshot's and the last fast frequency read's
+    // first exchange went out: a change made before it can show in what was read.
+    double snapshot_started_at = 0.0;
     double frequency_read_started_at = 0.0;
     LinkState link = LinkState::Down;
     std::string link_error;

@@ -88,8 +88,8 @@ class LinkWatch {
         _link = nullptr;
     }
 
-    // Runs `action` once, on the snapshot's own thread, right after the exchange of
-    // `command` ("FA;", "PA0;") in a fast snapshot; what it breaks hits the very next read.
+    // Runs `action` once, on the snapshot's own thread, right after the snapshot's own
+    // exchange of `command` ("FB;", "PA0;"); what it breaks hits the next exchange.
     void strike_after(const std::string& command, std::function<void()> action) {
         std::lock_guard<std::mutex> guard(_state->mutex);
         _state->strike_command = command;
@@ -126,10 +126,8 @@ class LinkWatch {
     struct State {
         Clock* clock = nullptr;
         mutable std::mutex mutex;
-        std::map<std::thread::id, std::deque<std::string>> history;
         std::map<std::thread::id, double> last_start;
-        std::map<std::thread::id, bool> after_meter;
-        std::map<std::thread::id, bool> in_fast;
+        std::map<std::thread::id, std::size_t> place;
         std::vector<double> starts;
         double longest_cycle = 0;
         int completed = 0;
@@ -137,45 +135,49 @@ class LinkWatch {
         std::function<void()> strike;
         bool struck = false;
 
+        // A fast snapshot's reads in order. Between two of them the station may read the
+        // S-meter or the active VFO's frequency, a refused read is tried again, and the
+        // transmit meters follow "MX": none of those moves the place in the snapshot.
+        static const std::vector<std::string>& order() {
+            static const std::vector<std::string> reads = {
+                "TX;",  "MX;",  "VS;", "FA;", "FB;", "MD0;", "MD1;", "ID;",  "ST;", "AG0;",
+                "SQ0;", "RG0;", "PC;", "MG;", "FN;", "BY;",  "SM0;", "NB0;", "NR0;", "CO00;",
+                "PA0;"};
+            return reads;
+        }
+
         void seen(const std::string& sent) {
             std::function<void()> action;
             {
                 std::lock_guard<std::mutex> guard(mutex);
                 const auto self = std::this_thread::get_id();
-                // Between a snapshot's reads the station reads the S-meter and then, now
-                // and then, the active VFO's frequency: those are not the snapshot's.
-                if (sent == "SM0;") {
-                    after_meter[self] = true;
-                    return;
+                const auto& reads = order();
+                std::size_t& at = place[self];  // reads of the snapshot done; 0: none under way
+                bool matched = false;
+                if (sent == "TX;") {
+                    at = 1;
+                    matched = true;
+                } else if (at > 0 && at < reads.size() && sent == reads[at]) {
+                    ++at;
+                    matched = true;
+                } else if (at == 1 && sent != "SM0;" && sent != "FA;" && sent != "FB;") {
+                    at = 0;  // "TX" without "MX" after it: the paced readout's, not a fast one
                 }
-                const bool fast_frequency =
-                    after_meter[self] && (sent == "FA;" || sent == "FB;");
-                after_meter[self] = false;
-                if (fast_frequency) return;
-                auto& h = history[self];
-                h.push_back(sent);
-                if (h.size() > 6) h.pop_front();
-                const auto back = [&h](std::size_t n) {
-                    return h.size() > n ? h[h.size() - 1 - n] : std::string();
-                };
-                if (sent == "MX;" && back(1) == "TX;") {
+                if (matched && sent == "MX;") {
                     const double now = clock->now();
                     starts.push_back(now);
                     auto last = last_start.find(self);
                     if (last != last_start.end())
                         longest_cycle = std::max(longest_cycle, now - last->second);
                     last_start[self] = now;
-                    in_fast[self] = true;
                 }
-                const bool fast_end = sent == "PA0;" && in_fast[self];
-                if (fast_end) {
-                    ++completed;
-                    in_fast[self] = false;
-                }
-                const bool fast_point = fast_end || (sent == "FA;" && back(2) == "MX;");
-                if (strike && !struck && sent == strike_command && fast_point) {
+                if (strike && !struck && matched && sent == strike_command && at > 2) {
                     struck = true;
                     action = strike;
+                }
+                if (matched && at == reads.size()) {
+                    ++completed;
+                    at = 0;
                 }
             }
             if (action) action();

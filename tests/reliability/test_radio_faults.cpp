@@ -67,8 +67,8 @@ std::ostream& operator<<(std::ostream& out, const FaultCase& c) {
 }
 
 const FaultCase CASES[] = {
-    {"silent_mid_snapshot", "FA;", [](AppHarness& h) { h.radio().set_silent(true); },
-     [](AppHarness& h) { h.radio().set_silent(false); }, loss("Unexpected reply for FB: ''")},
+    {"silent_mid_snapshot", "FB;", [](AppHarness& h) { h.radio().set_silent(true); },
+     [](AppHarness& h) { h.radio().set_silent(false); }, loss("Unexpected MD reply: ''")},
     {"answers_question_mark", "PA0;", [](AppHarness& h) { h.radio().set_error_all(true); },
      [](AppHarness& h) { h.radio().set_error_all(false); }, loss("Unexpected VS reply: ''")},
     {"writes_refused", "PA0;", [](AppHarness& h) { h.radio().refuse_writes(1'000'000); },
