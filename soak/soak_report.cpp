@@ -40,7 +40,6 @@ std::vector<std::string> SoakFigures::failures() const {
     for (const auto& fault : not_recovered)
         out.push_back("polling did not resume after the radio returned from: " + fault);
     if (!never_connected && !in_service_at_end) out.push_back("not polling at the end");
-    if (poller_overlaps > 0) out.push_back("two pollers of a kind ran at once: " + overlap_note);
     if (dialogs > 0) out.push_back("an automatic path showed a dialog: " + first_dialog);
     return out;
 }
@@ -91,9 +90,6 @@ void print_report(std::ostream& out, const SoakFigures& f) {
     out << std::setprecision(2) << "UI thread: longest stall " << f.longest_ui_gap_s
         << " s, stalls over " << f.stall_limit_s << " s: " << f.ui_stalls << "\n"
         << std::setprecision(1);
-    out << "two pollers of a kind at once: "
-        << (f.poller_overlaps == 0 ? std::string("never") : std::to_string(f.poller_overlaps))
-        << "\n";
     out << "dialogs shown: " << f.dialogs << "\n";
     out << "memory: peak RSS (VmHWM) " << mb(f.peak_hwm_kb) << ", final RSS (VmRSS) "
         << mb(f.final_rss_kb) << ", RSS once connected " << mb(f.rss_connected_kb) << "\n";

@@ -21,8 +21,8 @@ struct SoakFigures {
     int fault_count = 0;
 
     // Polling and the line.
-    std::uint64_t polls = 0;     // snapshots the main poller read
-    std::uint64_t sm_reads = 0;  // S-meter poller readings
+    std::uint64_t polls = 0;     // snapshots the station read
+    std::uint64_t sm_reads = 0;  // S-meter readings
     std::uint64_t commands = 0;  // CAT commands written
     std::uint64_t line_errors = 0;
     // What the link rode through without losing the radio.
@@ -44,13 +44,11 @@ struct SoakFigures {
     bool never_connected = false;
     bool in_service_at_end = false;
 
-    // The UI thread and the pollers.
+    // The UI thread.
     double longest_ui_gap_s = 0;
     int ui_stalls = 0;
     double stall_limit_s = 0;
     double recovery_limit_s = 0;
-    std::uint64_t poller_overlaps = 0;
-    std::string overlap_note;
     int dialogs = 0;
     std::string first_dialog;
 

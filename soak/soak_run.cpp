@@ -92,7 +92,7 @@ SoakRun::SoakRun(SoakOptions options, QString rigsim_program)
 SoakRun::~SoakRun() = default;
 
 double SoakRun::_now() const {
-    return _watch->now() - _t0;
+    return _clock->now() - _t0;
 }
 
 int SoakRun::run() {
@@ -112,8 +112,6 @@ int SoakRun::run() {
         return 1;
     }
 
-    _watch = std::make_shared<PollerWatch>(steady_clock(), TidewellApp::POLL_PAUSE_S,
-                                           TidewellApp::SM_POLL_PAUSE_S);
     _traffic = std::make_shared<TrafficCounts>();
     _dialogs = std::make_shared<CountingDialogs>();
 
@@ -122,7 +120,7 @@ int SoakRun::run() {
     AppEnvironment env;
     env.data_dir = data;
     env.port_opener = counting_opener(open_termios_port, _traffic);
-    env.clock = _watch;
+    env.clock = _clock;
     env.dialogs = _dialogs;
     env.list_ports = [port = link.toStdString()] { return std::vector<SerialPortEntry>{port_named(port)}; };
     env.wall_time = [] {
@@ -136,7 +134,7 @@ int SoakRun::run() {
               << _options.fault_interval_s << " s; memory judged after " << _options.warmup()
               << " s" << std::endl;
 
-    _t0 = _watch->now();
+    _t0 = _clock->now();
     _window = std::make_unique<ObservedWindow>(std::move(env),
                                                [this](const std::string& m) { _on_log(m); });
     _window->show();
@@ -161,10 +159,9 @@ int SoakRun::run() {
     _figures.seconds = std::min(_now(), _options.seconds);
     _figures.longest_ui_gap_s = _watchdog->longest_gap_s();
     _figures.ui_stalls = _watchdog->stalls();
-    _figures.polls = _watch->polls();
-    _figures.sm_reads = _watch->sm_reads();
-    _figures.poller_overlaps = _watch->overlaps();
-    _figures.overlap_note = _watch->first_overlap();
+    const RadioRecord record = _window->station().record();
+    _figures.polls = record.snapshots;
+    _figures.sm_reads = record.s_meter_reads;
     _figures.commands = _traffic->commands;
     _figures.link = _window->cat().stats();
     _figures.realistic = _options.realistic;
@@ -283,12 +280,12 @@ void SoakRun::_on_log(const std::string& message) {
 }
 
 void SoakRun::_update_service() {
-    const std::uint64_t polls = _watch->polls();
+    const std::uint64_t polls = _window->station().record().snapshots;
     if (polls == _polls_seen) return;
     _polls_seen = polls;
-    // Back in service: a snapshot read after the latest loss, on a link the window
-    // shows as connected.
-    const double at = _watch->last_poll_at() - _t0;
+    // Back in service: a snapshot read after the latest loss (seen within a tick), on a
+    // link the window shows as connected.
+    const double at = _now();
     if (!_in_service && at > _last_loss_at &&
         starts_with(_window->vars().connected_var.get(), "Connected")) {
         _in_service = true;
@@ -367,7 +364,7 @@ void SoakRun::_progress() {
     if (const auto memory = read_own_memory()) rss_kb = memory->rss_kb;
     int lines = 0;
     if (auto* text = _window->log_text()) lines = text->document()->blockCount() - 1;
-    std::cout << "[" << clock_text(_now()) << "] polls " << _watch->polls() << ", faults "
+    std::cout << "[" << clock_text(_now()) << "] polls " << _window->station().record().snapshots << ", faults "
               << _figures.fault_count << ", losses " << _figures.disconnects << ", reconnects "
               << std::max(0, _figures.connects - 1) << ", RSS " << std::fixed
               << std::setprecision(1) << static_cast<double>(rss_kb) / 1024.0 << " MB, log area "

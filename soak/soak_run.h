@@ -10,10 +10,10 @@
 #include <optional>
 #include <string>
 
+#include "cat/clock.h"
 #include "soak/counting_port.h"
 #include "soak/fault_plan.h"
 #include "soak/memory_probe.h"
-#include "soak/poller_watch.h"
 #include "soak/soak_options.h"
 #include "soak/soak_report.h"
 
@@ -61,7 +61,7 @@ class SoakRun {
     QString _rigsim_program;
     QTemporaryDir _dir;
     std::unique_ptr<RigsimChild> _rigsim;
-    std::shared_ptr<PollerWatch> _watch;
+    std::shared_ptr<Clock> _clock = steady_clock();
     std::shared_ptr<TrafficCounts> _traffic;
     std::shared_ptr<CountingDialogs> _dialogs;
     std::unique_ptr<TidewellApp> _window;

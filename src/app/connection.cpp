@@ -81,7 +81,7 @@ void TidewellApp::_auto_connect_on_start() {
     _connect(true);
 }
 
-void TidewellApp::_connect(bool autoconnect) {
+void TidewellApp::_connect(bool autoconnect, std::function<void(bool connected)> then) {
     const std::string port = trimmed(_vars.port_var.get());
     if (port.empty()) {
         if (autoconnect) {
@@ -89,56 +89,103 @@ void TidewellApp::_connect(bool autoconnect) {
         } else {
             dialogs().warning("COM Port", "Choose the Enhanced COM port.");
         }
+        if (then) then(false);
         return;
     }
 
-    bool opened = false;
+    auto result = std::make_shared<ConnectResult>();
+    result->port = port;
     try {
-        const int baud = parse_baud(_vars.baud_var.get());
-        _cat->connect(port, baud, _vars.rts_enabled_var.get());
-        opened = true;
-        // Pollers of an earlier link end now, before anything below can run posted
-        // closures (a modal dialog does), so their late loss notice is dropped.
-        _retire_pollers();
+        result->baud = parse_baud(_vars.baud_var.get());
+    } catch (...) {
+        result->open_error = std::current_exception();
+        _finish_connect(*result, autoconnect, then);
+        return;
+    }
+    // Polling of the link being replaced ends now, and a loss notice of it that is still
+    // on its way is dropped.
+    _stop_polling();
+    const std::uint64_t run = _link_run;
+    // The identity probe and switching off the radio's own reports belong to the same
+    // unit as the open, so nothing else speaks to a link that is not yet known good.
+    auto probe = [this, result, run](YaesuCAT& link) {
+        _polled_run = run;
+        result->probed = true;
+        try {
+            result->id = link.get_id();
+        } catch (const std::exception& error) {
+            result->probe_error = error.what();
+            return;
+        }
+        if (result->id.empty()) return;
+        // A radio left with its auto information on (by another program) reports every
+        // change by itself, and those lines land among the replies. The link sets them
+        // aside, but they cost time and make every read longer to sort out.
+        try {
+            const YaesuCAT::Reply reply = link.exchange("AI");
+            result->auto_information_was_on = reply.status == ReplyScan::Status::Answered &&
+                                               reply.text.size() >= 4 && reply.text[2] != '0';
+            link.write_only("AI0");
+        } catch (const std::exception&) {
+            // The link is failing; the first poll finds out and says so.
+        }
+    };
+    _station->connect(
+        port, result->baud, _vars.rts_enabled_var.get(),
+        [this, result, autoconnect, then](const WorkOutcome& outcome) {
+            if (outcome.error) result->open_error = outcome.error;
+            _poster.post([this, result, autoconnect, then] {
+                _finish_connect(*result, autoconnect, then);
+            });
+        },
+        std::move(probe));
+}
+
+void TidewellApp::_finish_connect(const ConnectResult& result, bool autoconnect,
+                                  const std::function<void(bool)>& then) {
+    if (_shut_down) return;
+    const std::string& port = result.port;
+    try {
+        if (result.open_error) std::rethrow_exception(result.open_error);
         // Sharing clients wait for the first snapshot of this link; MOX off owed since a
         // loss goes out first.
         _sharing->on_link_up();
 
         _vars.connected_var.set("Connected: " + port);
         _update_power_button(true);
-        _log("Connected to " + port + " at " + std::to_string(baud) + " baud");
+        _log("Connected to " + port + " at " + std::to_string(result.baud) + " baud");
         _save_settings();
 
         // The probe never ends the connection: a radio in a CAT-blocking mode still has
         // an open port, and the first poll decides.
-        bool answered = false;
-        try {
-            const std::string id = _cat->get_id();
-            if (!id.empty()) {
-                _log("Radio ID confirmed: " + id);
-                answered = true;
-            } else {
-                _log(
-                    "WARNING: Connected to port but radio returned no ID. Check radio mode — "
-                    "see below.");
-            }
-        } catch (const std::exception& error) {
+        const bool answered = !result.id.empty();
+        if (answered) {
+            _log("Radio ID confirmed: " + result.id);
+        } else if (result.probe_error.empty()) {
+            _log(
+                "WARNING: Connected to port but radio returned no ID. Check radio mode — "
+                "see below.");
+        } else {
             _log(std::string("WARNING: CAT probe failed after connect — radio may be in "
                              "RTTY/DATA mode: ") +
-                 error.what());
+                 result.probe_error);
         }
         if (!answered && !autoconnect)
             dialogs().warning("Radio Not Responding", RADIO_NOT_RESPONDING_TEXT);
-        if (answered) _switch_off_auto_information();
+        if (result.auto_information_was_on) {
+            _log("Auto information was on; switched it off (AI0;) so the radio's own reports "
+                 "do not mix with its replies.");
+        }
 
         _schedule_connect_refresh(150);
         _start_polling();
+        if (then) then(true);
     } catch (const std::exception& error) {
         // A port that opened but whose set-up failed is closed again, so the status and
         // the link agree ("Disconnected" with no port held).
-        if (opened) {
-            _retire_pollers();
-            _cat->disconnect();
+        if (!result.open_error) {
+            _stop_polling();
+            _station->disconnect();
         }
         _vars.connected_var.set("Disconnected");
         _update_power_button(false);
@@ -153,24 +200,7 @@ void TidewellApp::_connect(bool autoconnect) {
             _log("Connect failed: " + message);
             if (!help.empty()) _log(help);
         }
-    }
-}
-
-// A radio left with its auto information on (by another program) reports every change
-// by itself, and those lines land among the replies. The link sets them aside, but they
-// cost time and make every read longer to sort out, so they are switched off.
-void TidewellApp::_switch_off_auto_information() {
-    try {
-        const YaesuCAT::Reply reply = _cat->exchange("AI");
-        const bool was_on = reply.status == ReplyScan::Status::Answered &&
-                            reply.text.size() >= 4 && reply.text[2] != '0';
-        _cat->write_only("AI0");
-        if (was_on) {
-            _log("Auto information was on; switched it off (AI0;) so the radio's own reports "
-                 "do not mix with its replies.");
-        }
-    } catch (const std::exception&) {
-        // The link is failing; the first poll finds out and says so.
+        if (then) then(false);
     }
 }
 
@@ -195,7 +225,8 @@ void TidewellApp::_power_off() {
 void TidewellApp::_on_connection_lost() {
     _vars.connected_var.set("Disconnected");
     _update_power_button(false);
-    _cat->disconnect();  // the S-meter poller sees the closed link and ends
+    _stop_polling();
+    _station->disconnect();
     _sharing->on_link_lost();
     _log("Connection lost — will retry in 5 seconds…");
     _timers.cancel(_reconnect_after_id);
@@ -208,12 +239,13 @@ void TidewellApp::_on_connection_lost() {
 void TidewellApp::_schedule_reconnect() {
     if (_cat->is_connected()) return;  // connected meanwhile: the loop ends
     if (trimmed(_vars.port_var.get()).empty()) return;
-    _connect(true);
-    if (_cat->is_connected()) return;
-    _timers.cancel(_reconnect_after_id);
-    _reconnect_after_id = _timers.after(RECONNECT_DELAY_MS, [this] {
-        _reconnect_after_id = 0;
-        _schedule_reconnect();
+    _connect(true, [this](bool connected) {
+        if (connected || _shut_down || _cat->is_connected()) return;
+        _timers.cancel(_reconnect_after_id);
+        _reconnect_after_id = _timers.after(RECONNECT_DELAY_MS, [this] {
+            _reconnect_after_id = 0;
+            _schedule_reconnect();
+        });
     });
 }
 

@@ -1,7 +1,7 @@
 // The initial readout: right after start-up and after every connect that opened the port,
 // one careful reading of the whole radio on a worker thread, applied with the target
-// fields forced. It does not depend on the pollers, whose fast reads may fail while the
-// radio is still settling.
+// fields forced. It does not depend on the station's polls, whose fast reads may fail
+// while the radio is still settling.
 #include "app/initial_readout.h"
 
 #include <exception>
@@ -59,7 +59,7 @@ void TidewellApp::_run_refresh_snapshot_worker(const std::string& reason) {
     try {
         snap = _query_snapshot_with_retries();
         // Sharing clients take the radio as present from this snapshot on, so it carries
-        // the keyer speed the pollers will keep up to date.
+        // the keyer speed the station's polls will keep up to date.
         snap->keyer_wpm = _cat->paced_keyer_speed();
     } catch (const std::exception& e) {
         error = e.what();

@@ -1,127 +1,95 @@
-// The two pollers that keep the window live, and how they are started, retired and
-// wound down. Workers only exchange with the radio, sleep and post; every posted closure
-// checks that its run is still the current one, so a run replaced by a newer connect
-// (or ended by a loss) can no longer change the window or the link.
-#include <exception>
-
+// What keeps the window live: the station polls the radio and publishes its record; the
+// window shows the newest record on the UI thread. The station's thread never touches a
+// widget, and a loss notice of a link that a newer connect replaced is dropped.
 #include "app/tidewell_app.h"
 #include "diag/link_summary.h"
+#include "radio/errors.h"
 #include "radio/meter_scales.h"
 #include "radio/radio_tables.h"
 #include "share/net/radio_sharing.h"
 
 namespace tidewell {
 
-namespace {
-
-std::string error_text(std::exception_ptr error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-// Counts a poller loop as running for the lifetime of its body.
-class RunningCount {
-  public:
-    explicit RunningCount(std::atomic<int>& count) : _count(count) { ++_count; }
-    ~RunningCount() { --_count; }
-    RunningCount(const RunningCount&) = delete;
-    RunningCount& operator=(const RunningCount&) = delete;
-
-  private:
-    std::atomic<int>& _count;
-};
-
-}  // namespace
-
 void TidewellApp::_start_polling() {
-    if (polling) return;
-    auto run = std::make_shared<PollerRun>();
+    _station->start_polling();
+}
+
+void TidewellApp::_stop_polling() {
+    ++_link_run;
+    _station->stop_polling();
+}
+
+// Station thread. Only the newest record waits for the UI thread; one posted call is
+// enough for any number of publications before it runs.
+void TidewellApp::_on_record(const RadioRecord& record) {
+    bool post = false;
     {
-        std::lock_guard<std::mutex> guard(_poller_mutex);
-        _poller_run = run;
-        polling = true;
-        sm_polling = true;
+        std::lock_guard<std::mutex> guard(_record_mutex);
+        post = !_pending_record.has_value();
+        _pending_record = record;
     }
-    // Each new thread first waits for the one it replaces (already told to stop), so the
-    // UI thread never waits and two pollers of a kind never talk to the radio at once.
-    poll_thread = std::thread([this, run, previous = std::move(poll_thread)]() mutable {
-        if (previous.joinable()) previous.join();
-        _poll_loop(run);
-    });
-    sm_poll_thread = std::thread([this, run, previous = std::move(sm_poll_thread)]() mutable {
-        if (previous.joinable()) previous.join();
-        _sm_poll_loop(run);
+    if (!post) return;
+    _poster.post([this] {
+        std::optional<RadioRecord> newest;
+        {
+            std::lock_guard<std::mutex> guard(_record_mutex);
+            newest.swap(_pending_record);
+        }
+        if (newest) _apply_record(*newest);
     });
 }
 
-void TidewellApp::_retire_pollers() {
-    std::lock_guard<std::mutex> guard(_poller_mutex);
-    if (_poller_run) {
-        _poller_run->main_running = false;
-        _poller_run->sm_running = false;
-        _poller_run.reset();
-    }
-    polling = false;
-    sm_polling = false;
-}
-
-void TidewellApp::_post_from_run(const std::shared_ptr<PollerRun>& run,
-                                 std::function<void()> closure) {
-    _poster.post([this, run, closure = std::move(closure)] {
-        if (run == _poller_run) closure();
+// Station thread: polling found the link gone and has stopped.
+void TidewellApp::_on_link_lost(const std::string& error) {
+    _poster.post([this, run = _polled_run, error] {
+        if (run != _link_run || _shut_down) return;  // that link was replaced meanwhile
+        // A link closed under the poll (a failed action closed it) needs no reason of its own.
+        if (error != NotConnectedError().what()) _log("Polling stopped: " + error);
+        _on_connection_lost();
     });
 }
 
-void TidewellApp::_poll_loop(std::shared_ptr<PollerRun> run) {
-    const RunningCount running(_main_pollers_running);
-    while (polling && run->main_running) {
-        if (!_cat->is_connected()) break;
-        std::exception_ptr failure;
-        Snapshot snap;
-        try {
-            snap = _cat->status_snapshot();
-            // For sharing clients, which ask for it every poll of theirs; read from the
-            // radio only every few seconds.
-            snap.keyer_wpm = _cat->paced_keyer_speed();
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            _post_from_run(run, [this, message = error_text(failure)] {
-                _log("Polling stopped: " + message);
-            });
-            break;
-        }
-        _post_from_run(run, [this, snap = std::move(snap)] { _apply_snapshot(snap); });
-        _post_from_run(run, [this] { _log_poll_heartbeat(); });
-        if (!clock().sleep_while(POLL_PAUSE_S, run->main_running)) break;
+void TidewellApp::_apply_record(const RadioRecord& record) {
+    const bool new_snapshot = record.snapshots != _seen_snapshots;
+    const bool new_s_meter = record.s_meter_reads != _seen_s_meter_reads;
+    const bool new_frequency = record.frequency_reads != _seen_frequency_reads;
+    _seen_snapshots = record.snapshots;
+    _seen_s_meter_reads = record.s_meter_reads;
+    _seen_frequency_reads = record.frequency_reads;
+    if (_shut_down || record.link != LinkState::Up || !record.has_reading) return;
+    if (new_snapshot) {
+        // The whole radio, with the fast readings since folded in.
+        _apply_snapshot(snapshot_of(record));
+        _log_poll_heartbeat();
+        return;
     }
-    {
-        std::lock_guard<std::mutex> guard(_poller_mutex);
-        if (run == _poller_run) polling = false;
-    }
-    _post_from_run(run, [this] { _on_connection_lost(); });
+    if (new_s_meter) _apply_sm_fast(record.s_meter);
+    if (new_frequency) _apply_fast_frequency(record);
 }
 
-void TidewellApp::_sm_poll_loop(std::shared_ptr<PollerRun> run) {
-    const RunningCount running(_sm_pollers_running);
-    while (sm_polling && run->sm_running) {
-        if (!_cat->is_connected()) break;
-        try {
-            const int raw = _cat->get_s_meter();
-            _post_from_run(run, [this, raw] { _apply_sm_fast(raw); });
-        } catch (const std::exception&) {
-            // A missed reading is no reason to stop; the next one comes in 0.15 s.
-        }
-        if (!clock().sleep_while(SM_POLL_PAUSE_S, run->sm_running)) break;
+void TidewellApp::_apply_fast_frequency(const RadioRecord& record) {
+    AppVars& v = _vars;
+    if (v._vfo_switching) return;
+    // A read that began before a write of anyone's went out may show the frequency from
+    // before it; the next read tells.
+    if (record.frequency_read_started_at < _cat->last_write_at()) return;
+    // The window already knows of a VFO switch the record has not seen: the station's next
+    // snapshot tells which VFO it read.
+    if (_last_active_vfo != (record.active_vfo == Vfo::B ? "B" : "A")) return;
+    const std::string freq = hz_to_mhz_string(record.hz(record.active_vfo));
+    if (freq == v.selected_freq_var.get()) return;
+    // Only what follows from the frequency: the mode and split shown may be newer than
+    // the record's (the window's own refresh after an action), and a snapshot brings them.
+    const std::string band(infer_band(record.hz(record.active_vfo)));
+    v.selected_freq_var.set(freq);
+    v.selected_band_var.set(band);
+    v.split_rf_freq_var.set(freq);
+    if (!v.target_locked) {
+        v.target_freq_var.set(freq);
+        v.target_band_var.set(band);
     }
-    std::lock_guard<std::mutex> guard(_poller_mutex);
-    if (run == _poller_run) sm_polling = false;
+    _sync_scanner_to_band(band, v.selected_mode_var.get());
+    _update_mode_controls(band);
 }
 
 void TidewellApp::_apply_sm_fast(int raw) {
@@ -142,10 +110,6 @@ void TidewellApp::_report_link_trouble() {
 
 void TidewellApp::_join_workers() {
     _readouts_enabled = false;
-    _retire_pollers();
-    // The newest thread of each kind joins the one it replaced, so two joins end them all.
-    if (poll_thread.joinable()) poll_thread.join();
-    if (sm_poll_thread.joinable()) sm_poll_thread.join();
     for (auto& worker : _readout_threads) {
         if (worker.joinable()) worker.join();
     }

@@ -34,48 +34,8 @@ void TidewellApp::_refresh_all(bool force_target) {
 void TidewellApp::_apply_snapshot(const Snapshot& snap, bool force_target) {
     AppVars& v = _vars;
 
-    // 1. The VFO displays; left alone while a VFO switch is under way.
-    if (!v._vfo_switching) {
-        const bool a_active = snap.active_vfo != "B";
-        const std::string active = a_active ? "A" : "B";
-        const std::string other = a_active ? "B" : "A";
-        const std::int64_t sel_hz = a_active ? snap.vfo_a : snap.vfo_b;
-        const std::int64_t unsel_hz = a_active ? snap.vfo_b : snap.vfo_a;
-        const std::string& sel_mode = a_active ? snap.mode_a : snap.mode_b;
-        const std::string& unsel_mode = a_active ? snap.mode_b : snap.mode_a;
-
-        const bool switched = _last_active_vfo.has_value() && *_last_active_vfo != active;
-        _last_active_vfo = active;
-
-        v.active_vfo_var.set(active);
-        v.selected_title_var.set("Selected VFO (" + active + ") — In Use");
-        v.unselected_title_var.set("Unselected VFO (" + other + ")");
-
-        const std::string sel_freq = hz_to_mhz_string(sel_hz);
-        const std::string sel_band(infer_band(sel_hz));
-        v.selected_freq_var.set(sel_freq);
-        v.selected_mode_var.set(sel_mode);
-        v.selected_band_var.set(sel_band);
-        v.unselected_freq_var.set(hz_to_mhz_string(unsel_hz));
-        v.unselected_mode_var.set(unsel_mode);
-        v.unselected_band_var.set(std::string(infer_band(unsel_hz)));
-
-        v.split_status_var.set(snap.split ? "ON" : "OFF");
-        _refresh_split_buttons(snap.split);
-        v.split_rf_freq_var.set(sel_freq);
-        v.split_tx_freq_var.set(hz_to_mhz_string(unsel_hz));
-
-        if (!v.target_locked || force_target || switched) {
-            v.target_freq_var.set(sel_freq);
-            v.target_band_var.set(sel_band);
-            v.target_mode_var.set(sel_mode);
-            // The fields the operator was editing belonged to the other VFO.
-            if (switched) v.target_locked = false;
-        }
-
-        _sync_scanner_to_band(sel_band, sel_mode);
-        _update_mode_controls(sel_band);
-    }
+    // 1. The VFO displays.
+    _apply_vfo_displays(snap, force_target);
 
     // 2. Receive or transmit.
     v.rx_tx_var.set(snap.tx_active ? "TX" : "RX");
@@ -143,6 +103,51 @@ void TidewellApp::_apply_snapshot(const Snapshot& snap, bool force_target) {
     _record_snapshot(snap);
     // Sharing clients read the radio from what the window last applied.
     _sharing->on_snapshot(snap);
+}
+
+void TidewellApp::_apply_vfo_displays(const Snapshot& snap, bool force_target) {
+    AppVars& v = _vars;
+    // Left alone while a VFO switch is under way.
+    if (v._vfo_switching) return;
+    const bool a_active = snap.active_vfo != "B";
+    const std::string active = a_active ? "A" : "B";
+    const std::string other = a_active ? "B" : "A";
+    const std::int64_t sel_hz = a_active ? snap.vfo_a : snap.vfo_b;
+    const std::int64_t unsel_hz = a_active ? snap.vfo_b : snap.vfo_a;
+    const std::string& sel_mode = a_active ? snap.mode_a : snap.mode_b;
+    const std::string& unsel_mode = a_active ? snap.mode_b : snap.mode_a;
+
+    const bool switched = _last_active_vfo.has_value() && *_last_active_vfo != active;
+    _last_active_vfo = active;
+
+    v.active_vfo_var.set(active);
+    v.selected_title_var.set("Selected VFO (" + active + ") — In Use");
+    v.unselected_title_var.set("Unselected VFO (" + other + ")");
+
+    const std::string sel_freq = hz_to_mhz_string(sel_hz);
+    const std::string sel_band(infer_band(sel_hz));
+    v.selected_freq_var.set(sel_freq);
+    v.selected_mode_var.set(sel_mode);
+    v.selected_band_var.set(sel_band);
+    v.unselected_freq_var.set(hz_to_mhz_string(unsel_hz));
+    v.unselected_mode_var.set(unsel_mode);
+    v.unselected_band_var.set(std::string(infer_band(unsel_hz)));
+
+    v.split_status_var.set(snap.split ? "ON" : "OFF");
+    _refresh_split_buttons(snap.split);
+    v.split_rf_freq_var.set(sel_freq);
+    v.split_tx_freq_var.set(hz_to_mhz_string(unsel_hz));
+
+    if (!v.target_locked || force_target || switched) {
+        v.target_freq_var.set(sel_freq);
+        v.target_band_var.set(sel_band);
+        v.target_mode_var.set(sel_mode);
+        // The fields the operator was editing belonged to the other VFO.
+        if (switched) v.target_locked = false;
+    }
+
+    _sync_scanner_to_band(sel_band, sel_mode);
+    _update_mode_controls(sel_band);
 }
 
 void TidewellApp::_apply_tx_timeout(const Snapshot& snap) {

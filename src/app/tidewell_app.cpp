@@ -75,13 +75,15 @@ TidewellApp::TidewellApp(AppEnvironment env, QWidget* parent)
     _apply_geometry();
     _timers.after(0, [this] { showMaximized(); });
 
-    _cat = std::make_unique<YaesuCAT>(_env.port_opener, _env.clock);
+    auto link = std::make_unique<YaesuCAT>(_env.port_opener, _env.clock);
+    _cat = link.get();
+    _station = std::make_unique<LinkStation>(std::move(link));
+    _record_subscription = _station->subscribe([this](const RadioRecord& r) { _on_record(r); });
+    _station->set_link_lost_listener([this](const std::string& error) { _on_link_lost(error); });
     _build_sharing();
     _ensure_data_dir();
     _init_log_file();
 
-    polling = false;
-    sm_polling = false;
     tx_started_at.reset();
 
     _build_vars();
@@ -239,10 +241,9 @@ void TidewellApp::closeEvent(QCloseEvent* event) {
 void TidewellApp::_on_close() {
     if (_shut_down) return;
     _shut_down = true;
-    // 1-2: the scanner and both pollers end at their next check.
+    // 1-2: the scanner ends at its next check, and the station polls no more.
     _stop_scanner_flags();
-    polling = false;
-    sm_polling = false;
+    _stop_polling();
     // 3: the audio stream stops and logs its own line.
     _dsp_stop();
     // 4: no initial readout starts from now on.
@@ -261,6 +262,13 @@ void TidewellApp::_on_close() {
     // 6: no exchange starts a CAT log line from now on; exchanges under way finish and
     // later ones fail at once, so workers end quickly.
     if (_diag) _diag->remove_cat_hook();
+    _cat->disconnect();
+    // The station's thread ends (work still waiting fails, an exchange under way failed
+    // with the closed link), and nothing it publishes reaches the window any more.
+    _station->unsubscribe(_record_subscription);
+    _station->set_link_lost_listener({});
+    _station->stop();
+    // A connect that was under way when the link closed above may have opened it again.
     _cat->disconnect();
     _join_workers();
     for (auto& panel : _panels) panel->join_workers();

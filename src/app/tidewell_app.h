@@ -7,6 +7,7 @@
 #include <QString>
 #include <atomic>
 #include <deque>
+#include <exception>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -30,6 +31,8 @@
 #include "files/settings_file.h"
 #include "share/net/sharing_limits.h"
 #include "share/share_types.h"
+#include "station/link_station.h"
+#include "station/radio_record.h"
 
 class QGroupBox;
 class QGridLayout;
@@ -78,12 +81,15 @@ struct AppEnvironment {
     static AppEnvironment real(const QString& data_dir);
 };
 
-// One start of the two pollers. A later start retires it: its loops end at their next
-// check and everything they post from then on is dropped, so a late loss notice of an
-// old link never reaches a newer connection.
-struct PollerRun {
-    std::atomic<bool> main_running{true};
-    std::atomic<bool> sm_running{true};
+// What opening a link found, handed from the station to the UI thread.
+struct ConnectResult {
+    std::string port;
+    int baud = 0;
+    std::exception_ptr open_error;  // the port did not open (or its set-up failed)
+    bool probed = false;            // the identity probe ran
+    std::string id;                 // its reply; empty when the radio said nothing
+    std::string probe_error;        // the probe failed: why
+    bool auto_information_was_on = false;
 };
 
 class TidewellApp : public QMainWindow, public AppContext {
@@ -92,9 +98,7 @@ class TidewellApp : public QMainWindow, public AppContext {
 public:
     // Pause between tries of the reconnect loop after a lost connection.
     static constexpr int RECONNECT_DELAY_MS = 5000;
-    // Pauses of the pollers and of the initial readout, in seconds of the clock.
-    static constexpr double POLL_PAUSE_S = 0.8;
-    static constexpr double SM_POLL_PAUSE_S = 0.15;
+    // Pause between tries of the initial readout, in seconds of the clock.
     static constexpr double READOUT_RETRY_PAUSE_S = 0.2;
     // How often the log may get a summary of the CAT link's trouble (none when it had none).
     static constexpr int LINK_SUMMARY_INTERVAL_MS = 60'000;
@@ -149,23 +153,24 @@ public:
     // --- connection ------------------------------------------------------------------
     void _refresh_ports();
     void _auto_connect_on_start();
-    void _connect(bool autoconnect = false);
+    // Opens the link on the station; the outcome (log lines, dialogs, polling) arrives
+    // later on the UI thread, and `then` hears whether the link is up.
+    void _connect(bool autoconnect = false, std::function<void(bool connected)> then = {});
     void _update_power_button(bool connected);
     void _power_off();
     void _on_connection_lost();
     void _schedule_reconnect();
-    void _switch_off_auto_information();
 
     // --- polling and snapshot application -----------------------------------------
+    // The station owns the link and polls the radio; the window shows its record.
+    LinkStation& station() { return *_station; }
     void _start_polling();
     void _apply_sm_fast(int raw);
     void _apply_snapshot(const Snapshot& snap, bool force_target = false);
-    bool is_polling() const { return polling.load(); }
-    bool is_sm_polling() const { return sm_polling.load(); }
-    // Poller loops running right now (a replacement waiting for its predecessor does not
-    // count): at most one of each kind, whatever the connects and losses.
-    int running_main_pollers() const { return _main_pollers_running.load(); }
-    int running_sm_pollers() const { return _sm_pollers_running.load(); }
+    // A frequency the station read between snapshots: the selected VFO's readout follows
+    // the radio's knob at once.
+    void _apply_fast_frequency(const RadioRecord& record);
+    bool is_polling() const { return _station->polling(); }
     void _apply_tx_timeout(const Snapshot& snap);
     // Logs what the link rode through since the last call, if anything.
     void _report_link_trouble();
@@ -227,10 +232,15 @@ private:
     void _build_live_panel();
     void _apply_geometry();
     void _set_port_choices(const std::vector<SerialPortEntry>& ports);
-    void _retire_pollers();
-    void _post_from_run(const std::shared_ptr<PollerRun>& run, std::function<void()> closure);
-    void _poll_loop(std::shared_ptr<PollerRun> run);
-    void _sm_poll_loop(std::shared_ptr<PollerRun> run);
+    // The station polls no more, and a loss notice of the link it polled is dropped.
+    void _stop_polling();
+    void _finish_connect(const ConnectResult& result, bool autoconnect,
+                         const std::function<void(bool)>& then);
+    // Station thread: what polling found, handed to the UI thread.
+    void _on_record(const RadioRecord& record);
+    void _on_link_lost(const std::string& error);
+    void _apply_record(const RadioRecord& record);
+    void _apply_vfo_displays(const Snapshot& snap, bool force_target);
     void _run_refresh_snapshot_worker(const std::string& reason);
     Snapshot _query_snapshot_with_retries();
     void _join_workers();
@@ -240,7 +250,10 @@ private:
 
     AppEnvironment _env;
     AppVars _vars;
-    std::unique_ptr<YaesuCAT> _cat;
+    // The station owns the link; `_cat` is that link, for the actions the window still
+    // makes on its own thread.
+    std::unique_ptr<LinkStation> _station;
+    YaesuCAT* _cat = nullptr;
     UiPoster _poster;
     UiTimers _timers;
     // Declared after the link and the poster it uses, so it is gone before them.
@@ -264,19 +277,19 @@ private:
     QComboBox* _port_combo = nullptr;
     QComboBox* _baud_combo = nullptr;
 
-    // Pollers.
-    std::atomic<bool> polling{false};
-    std::atomic<bool> sm_polling{false};
-    std::atomic<int> _main_pollers_running{0};
-    std::atomic<int> _sm_pollers_running{0};
-    // The newest poller threads; each holds the thread it replaced and joins it before it
-    // starts, so no two of a kind ever exchange with the radio at once.
-    std::thread poll_thread;
-    std::thread sm_poll_thread;
-    // The current run (UI thread writes it, under the mutex; pollers read it under the
-    // mutex when they end, to clear the flags only if they are still current).
-    std::shared_ptr<PollerRun> _poller_run;
-    std::mutex _poller_mutex;
+    // Polling. Each connect starts a new run; the loss of a link polled by an older run
+    // is no longer news. `_link_run` is the UI thread's, `_polled_run` the station's.
+    std::uint64_t _link_run = 0;
+    std::uint64_t _polled_run = 0;
+    std::uint64_t _record_subscription = 0;
+    // The newest record not yet shown: the station may publish faster than the window
+    // paints, so only the latest one waits and one posted call shows it.
+    std::mutex _record_mutex;
+    std::optional<RadioRecord> _pending_record;
+    // The readings of each kind the window has seen (the record's counters).
+    std::uint64_t _seen_snapshots = 0;
+    std::uint64_t _seen_s_meter_reads = 0;
+    std::uint64_t _seen_frequency_reads = 0;
     std::optional<double> tx_started_at;
     std::optional<std::string> _last_active_vfo;
 

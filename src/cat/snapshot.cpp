@@ -67,7 +67,7 @@ std::string read_state_reply(YaesuCAT& cat, std::string_view command, std::size_
 // boundary is called outside the guards, so what it throws still abandons the reading.
 void YaesuCAT::_read_receiver_functions(Snapshot& snap, const ReadBoundary& between_reads) {
     const auto boundary = [&] {
-        if (between_reads) between_reads();
+        if (between_reads) between_reads(snap);
     };
     snap.nb = _safe_get_bool([&] { return get_nb(); });
     boundary();
@@ -154,7 +154,7 @@ Snapshot YaesuCAT::status_snapshot(const ReadBoundary& between_reads) {
     };
     bool first = true;
     for (const auto& read : reads) {
-        if (!first && between_reads) between_reads();
+        if (!first && between_reads) between_reads(snap);
         first = false;
         read();
     }

@@ -143,6 +143,7 @@ void YaesuCAT::write_only(std::string_view command) {
     const std::string sent = _framed(command);
     std::lock_guard<std::mutex> guard(_lock);
     _send_locked(sent);
+    _last_write_at.store(_clock->now());
     // Under the lock, so the log shows write-only commands in wire order.
     if (const TrafficHook hook = _current_hook()) hook(sent, std::string());
 }

@@ -13,6 +13,7 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -44,7 +45,8 @@ public:
     // What it sends lands between the snapshot's reads, so the snapshot is no longer one
     // instant of the radio (read_started_at still tells when it began). An exception it
     // throws abandons the snapshot and leaves status_snapshot() unchanged.
-    using ReadBoundary = std::function<void()>;
+    // Called between two reads of a snapshot with what has been read so far.
+    using ReadBoundary = std::function<void(const Snapshot& so_far)>;
 
     static constexpr double DEFAULT_DELAY = 0.06;
     // A reply not complete when its delay is over is awaited this much longer (the
@@ -113,6 +115,9 @@ public:
     std::string query(std::string_view command, bool expect_reply = true,
                       double delay = DEFAULT_DELAY);
     void write_only(std::string_view command);
+    // The clock time at which the last write (a setting, not a read) went out, from any
+    // thread; -infinity before the first. A reading that began before it may be stale.
+    double last_write_at() const { return _last_write_at.load(); }
     // One exchange that expects a reply. `reply_prefix` is what the reply begins with
     // (the command itself unless given).
     Reply exchange(std::string_view command, double delay = DEFAULT_DELAY,
@@ -244,6 +249,7 @@ private:
     std::unique_ptr<SerialPort> _ser;  // written only under _lock
     // Mirrors "a port is held and open" for the unlocked is_connected().
     std::atomic<bool> _connected{false};
+    std::atomic<double> _last_write_at{-std::numeric_limits<double>::infinity()};
 
     mutable std::mutex _hook_mutex;  // guards the hook alone; held only to copy it
     TrafficHook _cat_log_callback;

@@ -1,7 +1,7 @@
 // The "S-Meter (Live from Radio)" section: the two-colour bar with its scale, the large
-// S-unit label, the raw read-out and a peak that holds the highest reading for 3 s. Both
-// pollers feed it through _update_sm_panel, so the peak also catches short signals that
-// only the fast S-meter poller saw.
+// S-unit label, the raw read-out and a peak that holds the highest reading for 3 s.
+// Snapshots and the fast S-meter reads feed it through _update_sm_panel, so the peak also
+// catches short signals that only a fast read saw.
 #pragma once
 
 #include <string>

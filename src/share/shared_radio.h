@@ -1,7 +1,7 @@
 // The shared radio: the one way sharing clients reach the radio. Reads come from the
 // station (no radio traffic); writes wait in one queue and a worker thread turns each
 // into an operation of the CAT command set on the link, one exchange at a time under the
-// link's lock, between the pollers' exchanges. It also keeps the PTT rules: refused until
+// link's lock, between the station's polls. It also keeps the PTT rules: refused until
 // the operator allows it, one client at a time, unkeying always accepted, and the radio
 // unkeyed whenever the client that keyed it goes away.
 #pragma once

@@ -45,10 +45,12 @@ double LinkStation::longest_wait_s() const {
     return oldest ? _clock.now() - *oldest : 0.0;
 }
 
-void LinkStation::connect(std::string port, int baud, bool rts, Completion done) {
+void LinkStation::connect(std::string port, int baud, bool rts, Completion done,
+                          Work once_open) {
     submit(
         WorkClass::Operator,
-        [this, port = std::move(port), baud, rts](YaesuCAT& link) {
+        [this, port = std::move(port), baud, rts, once_open = std::move(once_open)](
+            YaesuCAT& link) {
             ++_link_generation;
             try {
                 link.connect(port, baud, rts);
@@ -56,11 +58,12 @@ void LinkStation::connect(std::string port, int baud, bool rts, Completion done)
                 _board.link_down();
                 throw;
             }
-            if (link.is_connected()) {
-                _board.link_up();
-            } else {
+            if (!link.is_connected()) {
                 _board.link_down();
+                return;
             }
+            _board.link_up();
+            if (once_open) once_open(link);
         },
         std::move(done));
 }

@@ -25,14 +25,16 @@ namespace tidewell {
 class LinkStation {
   public:
     // The poll cycle, in seconds of the link's clock.
-    static constexpr double SNAPSHOT_PAUSE_S = 0.8;   // from one snapshot's end to the next
+    static constexpr double SNAPSHOT_PAUSE_S = 0.8;    // from one snapshot's end to the next
+    // Between snapshots the S-meter is read every 0.15 s, and the active VFO's frequency
+    // as often in the gaps it leaves, so a turn of the radio's knob shows within a few
+    // tenths of a second.
     static constexpr double S_METER_INTERVAL_S = 0.15;
-    // The active VFO's frequency is read this often between snapshots, right after the
-    // S-meter, so a turn of the radio's knob shows within a few tenths of a second...
     static constexpr double FREQUENCY_INTERVAL_S = 0.15;
-    // ...and less often inside a snapshot, which reads both VFOs itself and should not be
-    // stretched much by the fast reads at its boundaries.
-    static constexpr double FREQUENCY_INTERVAL_IN_SNAPSHOT_S = 0.3;
+    // Inside a snapshot every extra read stretches the snapshot cycle: one fast read at
+    // most between two of its reads, the S-meter first, each kind this long after its
+    // last read ended. The snapshot's own reading of the VFOs counts as a frequency read.
+    static constexpr double IN_SNAPSHOT_PAUSE_S = 0.5;
     // Client work yields to a poll overdue by this much, so a flood of client writes cannot
     // starve the record that the clients themselves read. The operator's work never yields.
     static constexpr double POLL_OVERDUE_S = 0.3;
@@ -65,8 +67,10 @@ class LinkStation {
     // window's "waiting for the radio…" while it grows beyond a moment.
     double longest_wait_s() const;
     // Opening and closing the link are the operator's work like any other. Disconnecting
-    // stops polling first, quietly.
-    void connect(std::string port, int baud, bool rts = true, Completion done = {});
+    // stops polling first, quietly. `once_open` runs in the same unit right after the port
+    // opened (the identity probe and what a new link needs before anyone else speaks).
+    void connect(std::string port, int baud, bool rts = true, Completion done = {},
+                 Work once_open = {});
     void disconnect(Completion done = {});
 
     // --- polling ----------------------------------------------------------------------
@@ -106,9 +110,9 @@ class LinkStation {
     // The poll cycle (poll_cycle.cpp).
     void _poll_step();
     void _poll_snapshot();
-    void _at_read_boundary();
-    void _read_s_meter(double interval);
-    void _read_frequency(double interval);
+    void _at_read_boundary(const Snapshot& so_far);
+    void _read_s_meter(double interval, double pause);
+    void _read_frequency(double interval, double pause);
     void _report_link_lost(const std::string& error);
 
     std::unique_ptr<YaesuCAT> _link;
@@ -130,6 +134,7 @@ class LinkStation {
     double _next_snapshot_at = 0.0;
     double _next_s_meter_at = 0.0;
     double _next_frequency_at = 0.0;
+    bool _snapshot_frequency_taken = false;  // the running snapshot's VFOs are published
     std::uint64_t _link_generation = 0;  // raised by every connect and disconnect
 
     std::atomic<std::thread::id> _thread_id{};

@@ -32,8 +32,8 @@ void LinkStation::_poll_step() {
     }
     const double now = _clock.now();
     if (now >= _next_snapshot_at) return _poll_snapshot();
-    if (now >= _next_s_meter_at) return _read_s_meter(S_METER_INTERVAL_S);
-    if (now >= _next_frequency_at) return _read_frequency(FREQUENCY_INTERVAL_S);
+    if (now >= _next_s_meter_at) return _read_s_meter(S_METER_INTERVAL_S, 0.0);
+    if (now >= _next_frequency_at) return _read_frequency(FREQUENCY_INTERVAL_S, 0.0);
     const double next = std::min({_next_snapshot_at, _next_s_meter_at, _next_frequency_at});
     if (_quiet_now()) _clock.sleep_while(next - now, _quiet);
 }
@@ -41,7 +41,8 @@ void LinkStation::_poll_step() {
 void LinkStation::_poll_snapshot() {
     Snapshot snap;
     try {
-        snap = _link->status_snapshot([this] { _at_read_boundary(); });
+        _snapshot_frequency_taken = false;
+        snap = _link->status_snapshot([this](const Snapshot& so_far) { _at_read_boundary(so_far); });
         // For sharing clients, who ask for it often; read from the radio only every few
         // seconds, and never throws.
         snap.keyer_wpm = _link->paced_keyer_speed();
@@ -65,7 +66,7 @@ WorkClass LinkStation::_lowest_class_now() const {
 // (unkeying first, as always; one client item at most), then the fast reads that are due.
 // Work that arrives while this runs waits for the next boundary, so a stream of work
 // cannot hold the snapshot.
-void LinkStation::_at_read_boundary() {
+void LinkStation::_at_read_boundary(const Snapshot& so_far) {
     const std::uint64_t generation = _link_generation;
     const auto abandon_if_needed = [&] {
         if (_stopping.load() || !_polling.load() || _link_generation != generation) {
@@ -90,23 +91,38 @@ void LinkStation::_at_read_boundary() {
         _run_item(*item);
         abandon_if_needed();
     }
+    // The snapshot's own reading of the VFOs is news at once, and makes a fast read of
+    // the frequency needless for a while.
+    if (!_snapshot_frequency_taken && so_far.vfo_a > 0 && so_far.vfo_b > 0) {
+        _snapshot_frequency_taken = true;
+        const Vfo vfo = so_far.active_vfo == "B" ? Vfo::B : Vfo::A;
+        _board.take_frequency(vfo, vfo == Vfo::B ? so_far.vfo_b : so_far.vfo_a,
+                              so_far.read_started_at);
+        _next_frequency_at = _clock.now() + IN_SNAPSHOT_PAUSE_S;
+    }
+    // One fast read at most: each stretches the snapshot.
     const double now = _clock.now();
-    if (now >= _next_s_meter_at) _read_s_meter(S_METER_INTERVAL_S);
-    if (now >= _next_frequency_at) _read_frequency(FREQUENCY_INTERVAL_IN_SNAPSHOT_S);
+    if (now >= _next_s_meter_at) {
+        _read_s_meter(0.0, IN_SNAPSHOT_PAUSE_S);
+    } else if (now >= _next_frequency_at) {
+        _read_frequency(0.0, IN_SNAPSHOT_PAUSE_S);
+    }
 }
 
-void LinkStation::_read_s_meter(double interval) {
-    _next_s_meter_at = _clock.now() + interval;
+// The next read of a kind comes `interval` after this one began and `pause` after it ended,
+// whichever is later.
+void LinkStation::_read_s_meter(double interval, double pause) {
+    const double started = _clock.now();
     try {
         _board.take_s_meter(_link->get_s_meter());
     } catch (const std::exception&) {
         // A missed reading is no reason to stop; the next one comes soon.
     }
+    _next_s_meter_at = std::max(started + interval, _clock.now() + pause);
 }
 
-void LinkStation::_read_frequency(double interval) {
+void LinkStation::_read_frequency(double interval, double pause) {
     const double started = _clock.now();
-    _next_frequency_at = started + interval;
     const Vfo vfo = _board.current().active_vfo;
     try {
         const std::int64_t hz = vfo == Vfo::B ? _link->get_vfo_b() : _link->get_vfo_a();
@@ -114,6 +130,7 @@ void LinkStation::_read_frequency(double interval) {
     } catch (const std::exception&) {
         // As with the S-meter: the next snapshot or fast read tells.
     }
+    _next_frequency_at = std::max(started + interval, _clock.now() + pause);
 }
 
 // Once per loss: polling stops, the record says why, and the listener hears it. The link

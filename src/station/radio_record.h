@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cat/snapshot.h"
 
@@ -22,6 +23,15 @@ enum class LinkState {
 struct RadioRecord {
     // Raised by every publication; a reader that saw N has seen everything up to N.
     std::uint64_t sequence = 0;
+    // Raised by each kind of reading, so a reader that sees only the latest record (it
+    // may skip publications) can still tell which kinds came in since it last looked.
+    std::uint64_t snapshots = 0;
+    std::uint64_t s_meter_reads = 0;
+    std::uint64_t frequency_reads = 0;
+    // The link's clock just before the last snapshot's and the last fast frequency read's
+    // first exchange went out: a change made before it can show in what was read.
+    double snapshot_started_at = 0.0;
+    double frequency_read_started_at = 0.0;
     LinkState link = LinkState::Down;
     std::string link_error;
     // A snapshot of this link has arrived: until then the radio's fields are defaults.
@@ -44,11 +54,14 @@ struct RadioRecord {
     bool busy = false;
     int s_meter = 0;  // raw, 0..255
     bool mox = false;        // keyed by CAT
-    bool tx_active = false;  // keyed by anything
+    bool tx_active = false;  // transmitting, as the radio reports it (an accepted MOX too)
     int tx_comp = 0;  // raw meters; 0 in receive
     int tx_alc = 0;
     int tx_power = 0;
     int tx_swr = 0;
+    // The last snapshot's raw transmit replies, for the diagnostic log.
+    TxStateRaw tx_state_raw;
+    std::optional<std::vector<std::string>> tx_debug_raw;
     bool nb = false;
     bool dnr = false;
     bool contour_apf = false;
@@ -86,5 +99,7 @@ struct RecordPatch {
 
 // The radio's fields of a snapshot; the link fields and the sequence are left as they are.
 void take_snapshot_fields(RadioRecord& record, const Snapshot& snap);
+// The record's radio fields as a snapshot, for code that still takes snapshots.
+Snapshot snapshot_of(const RadioRecord& record);
 
 }  // namespace tidewell

@@ -63,7 +63,12 @@ std::uint64_t RecordBoard::_publish(std::unique_lock<std::mutex> held) {
 std::uint64_t RecordBoard::link_up() {
     std::unique_lock<std::mutex> held(_mutex);
     RadioRecord fresh;
+    // The counters run on across links, so a reader never mistakes a new link's first
+    // reading for one it has already seen.
     fresh.sequence = _told.sequence;
+    fresh.snapshots = _told.snapshots;
+    fresh.s_meter_reads = _told.s_meter_reads;
+    fresh.frequency_reads = _told.frequency_reads;
     fresh.link = LinkState::Up;
     _told = std::move(fresh);
     _writes.clear();
@@ -90,6 +95,7 @@ std::uint64_t RecordBoard::link_lost(const std::string& error) {
 std::uint64_t RecordBoard::take_snapshot(const Snapshot& snap) {
     std::unique_lock<std::mutex> held(_mutex);
     take_snapshot_fields(_told, snap);
+    ++_told.snapshots;
     std::erase_if(_writes, [&](const LaidWrite& w) { return w.done_at <= snap.read_started_at; });
     return _publish(std::move(held));
 }
@@ -97,12 +103,15 @@ std::uint64_t RecordBoard::take_snapshot(const Snapshot& snap) {
 std::uint64_t RecordBoard::take_s_meter(int raw) {
     std::unique_lock<std::mutex> held(_mutex);
     _told.s_meter = std::clamp(raw, 0, SM_MAX_RAW);
+    ++_told.s_meter_reads;
     return _publish(std::move(held));
 }
 
 std::uint64_t RecordBoard::take_frequency(Vfo vfo, std::int64_t hz, double read_started_at) {
     std::unique_lock<std::mutex> held(_mutex);
     (vfo == Vfo::B ? _told.hz_b : _told.hz_a) = hz;
+    ++_told.frequency_reads;
+    _told.frequency_read_started_at = read_started_at;
     for (LaidWrite& write : _writes) {
         if (write.done_at <= read_started_at) write.patch.hz(vfo).reset();
     }

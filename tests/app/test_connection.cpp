@@ -87,7 +87,6 @@ TEST(Connection, AutoConnectToFirstListedPortBringsTheWindowLive) {
     EXPECT_EQ(h.vars().connected_var.get(), "Connected: /dev/ttySIM0");
     EXPECT_EQ(power_look(h), "Radio On/On");
     EXPECT_TRUE(app.is_polling());
-    EXPECT_TRUE(app.is_sm_polling());
 
     AppVars& v = h.vars();
     EXPECT_EQ(v.selected_freq_var.get(), "7.200000");
@@ -154,7 +153,9 @@ TEST(Connection, SilentRadioOnManualConnectThenReconnectLoopEveryFiveSeconds) {
     h.radio().set_silent(true);
     h.click("connectButton");
 
-    // Everything up to the dialog happens within the click.
+    // The click returns at once; the station opens the link and probes the radio, and
+    // the outcome (lines, status, dialog) comes together.
+    ASSERT_TRUE(h.pump_until([&] { return !h.dialogs().shown().empty(); }));
     EXPECT_EQ(h.vars().connected_var.get(), "Connected: /dev/ttySIM0");
     const auto warning = h.find_row("WARNING: Connected to port but radio returned no ID.");
     ASSERT_TRUE(warning.has_value());
@@ -176,8 +177,7 @@ TEST(Connection, SilentRadioOnManualConnectThenReconnectLoopEveryFiveSeconds) {
     EXPECT_EQ(stopped->event, "ERROR");
     EXPECT_EQ(h.vars().connected_var.get(), "Disconnected");
     EXPECT_EQ(power_look(h), "Power Off/Danger");
-    EXPECT_FALSE(app.cat().is_connected());
-    EXPECT_TRUE(h.pump_until([&] { return !app.is_polling() && !app.is_sm_polling(); }));
+    EXPECT_TRUE(h.pump_until([&] { return !app.cat().is_connected() && !app.is_polling(); }));
 
     // While the device is gone, each try fails with the two lines, 5 s apart.
     h.radio().hang_up();
@@ -211,7 +211,6 @@ TEST(Connection, SilentRadioOnManualConnectThenReconnectLoopEveryFiveSeconds) {
     h.pump_clock(6.0);
     EXPECT_EQ(h.count_logged("Connection lost — will retry in 5 seconds…"), 1);
     EXPECT_TRUE(app.is_polling());
-    EXPECT_TRUE(app.is_sm_polling());
     // Automatic tries never show a dialog: still only the one from the manual connect.
     EXPECT_EQ(h.dialogs().shown().size(), 1u);
 }
@@ -236,6 +235,7 @@ TEST(Connection, ManualConnectThatCannotOpenShowsTheErrorThenLogsIt) {
     const std::size_t before = h.log_messages().size();
 
     h.click("connectButton");
+    ASSERT_TRUE(h.pump_until([&] { return !h.dialogs().shown().empty(); }));
     const auto dialogs = h.dialogs().shown();
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].kind, "error");

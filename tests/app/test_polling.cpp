@@ -1,5 +1,6 @@
-// The pollers against the simulated radio: exactly one of each whatever the operator does,
-// prompt shutdown in the middle of a read, and the transmit time-out.
+// Polling against the simulated radio: one thread polls whatever the operator does, the
+// radio's knob shows between snapshots, prompt shutdown in the middle of a read, and the
+// transmit time-out.
 #include <gtest/gtest.h>
 
 #include <QSpinBox>
@@ -15,7 +16,7 @@ namespace {
 
 struct PollerCount {
     int main = 0;  // threads that read whole snapshots (they start with "TX;")
-    int sm = 0;    // threads that only read the S-meter
+    int sm = 0;    // threads that read the S-meter
 };
 
 // Watches which threads talk to the radio for `clock_seconds` of clock time.
@@ -39,12 +40,12 @@ PollerCount count_poller_threads(AppHarness& h, double clock_seconds) {
     PollerCount count;
     for (const auto& [id, commands] : sent_by) {
         if (commands.count("TX;")) ++count.main;
-        if (commands == std::set<std::string>{"SM0;"}) ++count.sm;
+        if (commands.count("SM0;")) ++count.sm;
     }
     return count;
 }
 
-TEST(Polling, OneMainAndOneSMeterPollerWhateverTheConnectsAndLosses) {
+TEST(Polling, OneThreadPollsWhateverTheConnectsAndLosses) {
     AppHarness h;
     TidewellApp& app = h.start();
     ASSERT_TRUE(h.wait_initial_readouts());
@@ -64,18 +65,17 @@ TEST(Polling, OneMainAndOneSMeterPollerWhateverTheConnectsAndLosses) {
     EXPECT_EQ(h.count_logged("Connected to /dev/ttySIM0 at 38400 baud"), 3);
     EXPECT_EQ(h.vars().connected_var.get(), "Connected: /dev/ttySIM0");
     EXPECT_TRUE(app.is_polling());
-    EXPECT_TRUE(app.is_sm_polling());
-    // A poller of a replaced link may fail during the reopen; its loss must not count.
+    // A poll of a replaced link may fail during the reopen; its loss must not count.
     EXPECT_FALSE(h.logged_prefix("Connection lost"));
 
     auto count = count_poller_threads(h, 10.0);
     EXPECT_EQ(count.main, 1);
     EXPECT_EQ(count.sm, 1);
 
-    // A loss ends both; the reconnect starts exactly one pair again.
+    // A loss ends the polling; the reconnect starts it again, on one thread.
     h.radio().set_silent(true);
     ASSERT_TRUE(h.wait_logged("Connection lost — will retry in 5 seconds…"));
-    ASSERT_TRUE(h.pump_until([&] { return !app.is_polling() && !app.is_sm_polling(); }));
+    ASSERT_TRUE(h.pump_until([&] { return !app.is_polling(); }));
     h.radio().set_silent(false);
     ASSERT_TRUE(
         h.pump_until([&] { return h.count_logged("Connected to /dev/ttySIM0 at 38400 baud") == 4; },
@@ -158,61 +158,58 @@ TEST(Polling, ClosingMidSnapshotAndMidReadoutIsPrompt) {
     EXPECT_TRUE(QFile::exists(h.settings_path()));
 }
 
-// The main poller rests 0.8 s after each snapshot and the S-meter poller 0.15 s after each
-// reading: shorter pauses multiply the traffic on the radio's CAT line. Measured on the
-// clock between the last exchange of one read and the first of the next on one thread,
-// which is the pause plus one exchange; load can only make it longer.
-TEST(Polling, PollersRestTheirWholePauseBetweenReads) {
+// The poll rests 0.8 s after each snapshot and reads the S-meter every 0.15 s: shorter
+// pauses multiply the traffic on the radio's CAT line. The snapshot pause is measured on
+// the clock from the end of a snapshot ("PA0;") to the end of the next one's first
+// exchange, which load can only make longer; the S-meter by its count over the span.
+TEST(Polling, PollRestsItsWholePauseBetweenReads) {
     AppHarness h;
     h.start();
-    ASSERT_TRUE(h.wait_initial_readouts());  // so only the pollers talk
+    ASSERT_TRUE(h.wait_initial_readouts());  // so only the station talks
 
     struct Seen {
-        std::string last;
-        double last_at = 0.0;
-        std::vector<double> main_gaps;  // end of a snapshot ("PA0;") to the next "TX;"
-        std::vector<double> sm_gaps;    // "SM0;" to "SM0;" on the S-meter poller
-        bool reads_snapshots = false;
+        double snapshot_end = -1.0;
+        std::vector<double> snapshot_gaps;
+        int s_meter_reads = 0;
+        double first_s_meter = -1.0;
+        double last_s_meter = -1.0;
     };
     std::mutex mutex;
-    std::map<std::thread::id, Seen> threads;
+    Seen seen;
     auto record = std::make_shared<std::function<void(const std::string&)>>(
         [&](const std::string& sent) {
             const double now = h.clock().now();
             std::lock_guard<std::mutex> guard(mutex);
-            Seen& seen = threads[std::this_thread::get_id()];
-            if (sent == "TX;") {
-                if (seen.last == "PA0;") seen.main_gaps.push_back(now - seen.last_at);
-                seen.reads_snapshots = true;
+            if (sent == "PA0;") seen.snapshot_end = now;
+            if (sent == "TX;" && seen.snapshot_end >= 0) {
+                seen.snapshot_gaps.push_back(now - seen.snapshot_end);
+                seen.snapshot_end = -1.0;
             }
-            if (sent == "SM0;" && seen.last == "SM0;") seen.sm_gaps.push_back(now - seen.last_at);
-            seen.last = sent;
-            seen.last_at = now;
+            if (sent == "SM0;") {
+                if (seen.first_s_meter < 0) seen.first_s_meter = now;
+                seen.last_s_meter = now;
+                ++seen.s_meter_reads;
+            }
         });
     std::weak_ptr<std::function<void(const std::string&)>> weak = record;
     h.app().cat().set_cat_log_callback([weak](const std::string& sent, const std::string&) {
         if (auto fn = weak.lock()) (*fn)(sent);
     });
-    std::vector<double> main_gaps, sm_gaps;
-    const auto gather = [&] {
+    const auto enough = [&] {
         std::lock_guard<std::mutex> guard(mutex);
-        main_gaps.clear();
-        sm_gaps.clear();
-        for (const auto& [id, seen] : threads) {
-            auto& into = seen.reads_snapshots ? main_gaps : sm_gaps;
-            const auto& from = seen.reads_snapshots ? seen.main_gaps : seen.sm_gaps;
-            into.insert(into.end(), from.begin(), from.end());
-        }
-        return main_gaps.size() >= 3 && sm_gaps.size() >= 10;
+        return seen.snapshot_gaps.size() >= 3 && seen.s_meter_reads >= 20;
     };
-    const bool enough = h.pump_until(gather, 20000);
+    const bool got = h.pump_until(enough, 20000);
     h.app().cat().set_cat_log_callback(nullptr);
     record.reset();
-    gather();
-    ASSERT_TRUE(enough) << main_gaps.size() << " snapshot pauses, " << sm_gaps.size()
-                        << " S-meter pauses seen";
-    EXPECT_GE(*std::min_element(main_gaps.begin(), main_gaps.end()), 0.8);
-    EXPECT_GE(*std::min_element(sm_gaps.begin(), sm_gaps.end()), 0.15);
+    std::lock_guard<std::mutex> guard(mutex);
+    ASSERT_TRUE(got) << seen.snapshot_gaps.size() << " snapshot pauses, " << seen.s_meter_reads
+                     << " S-meter reads seen";
+    EXPECT_GE(*std::min_element(seen.snapshot_gaps.begin(), seen.snapshot_gaps.end()), 0.8);
+    const double span = seen.last_s_meter - seen.first_s_meter;
+    // Reads start 0.15 s apart at least; the span runs from the first read's end to the
+    // last one's, so one read of slack covers their different lengths.
+    EXPECT_LE(seen.s_meter_reads - 2, span / 0.15);
 }
 
 // A stored time-out the spin box cannot show is brought into its range on load, so the

@@ -97,6 +97,7 @@ TEST(SerialAccessHelp, ManualConnectAddsTheHelpToTheDialogAndTheLog) {
     const std::size_t before = h.log_messages().size();
 
     h.click("connectButton");
+    ASSERT_TRUE(h.pump_until([&] { return !h.dialogs().shown().empty(); }));
     const auto dialogs = h.dialogs().shown();
     ASSERT_EQ(dialogs.size(), 1u);
     EXPECT_EQ(dialogs[0].title, "Connect failed");

@@ -39,6 +39,47 @@ class SnapshotApply : public ::testing::Test {
     AppHarness h{AppOptions().with_ports({})};
 };
 
+// The station reads the active VFO's frequency between snapshots: the readout follows the
+// radio's knob at once, but only the frequency and what follows from it change; the mode
+// and split shown may be newer than the record's (the window's own refresh).
+TEST_F(SnapshotApply, AFastFrequencyReadMovesOnlyTheFrequencyOfTheVfoShown) {
+    struct Case {
+        const char* name;
+        Vfo record_vfo;
+        std::int64_t hz;
+        bool target_locked;
+        const char* selected;
+        const char* band;
+        const char* target;
+    };
+    const Case cases[] = {
+        {"the knob on the selected VFO", Vfo::A, 7'080'000, false, "7.080000", "40m", "7.080000"},
+        {"into another band", Vfo::A, 14'074'000, false, "14.074000", "20m", "14.074000"},
+        {"while the operator edits the target", Vfo::A, 7'080'000, true, "7.080000", "40m",
+         "7.074000"},
+        {"of a VFO the window no longer shows", Vfo::B, 3'600'000, false, "7.074000", "40m",
+         "7.074000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app()._apply_snapshot(snapshot_a(), true);
+        v().target_locked = c.target_locked;
+        RadioRecord record;
+        record.active_vfo = c.record_vfo;
+        record.hz_a = record.hz_b = c.hz;
+        record.mode_a = record.mode_b = "AM";  // older than what the window shows
+        record.frequency_read_started_at = 1.0;
+        app()._apply_fast_frequency(record);
+        EXPECT_EQ(v().selected_freq_var.get(), c.selected);
+        EXPECT_EQ(v().selected_band_var.get(), c.band);
+        EXPECT_EQ(v().split_rf_freq_var.get(), c.selected);
+        EXPECT_EQ(v().target_freq_var.get(), c.target);
+        EXPECT_EQ(v().selected_mode_var.get(), "USB");
+        EXPECT_EQ(v().unselected_freq_var.get(), "14.200000");
+        v().target_locked = false;
+    }
+}
+
 TEST_F(SnapshotApply, FillsTheLivePanelSplitAndTargetFromTheActiveVfo) {
     Snapshot s = snapshot_a();
     s.split = true;

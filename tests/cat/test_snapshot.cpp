@@ -115,7 +115,7 @@ TEST_F(SnapshotTest, ReadBoundaryRunsBetweenEveryTwoReadsAndItsCommandsLandThere
         SCOPED_TRACE(c.name);
         if (c.transmitting) transmit();
         script->clear();
-        const Snapshot snap = cat.status_snapshot([&] { cat.write_only("ZZ"); });
+        const Snapshot snap = cat.status_snapshot([&](const Snapshot&) { cat.write_only("ZZ"); });
 
         Strings expected;
         for (const Strings& read : c.reads) {
@@ -131,7 +131,7 @@ TEST_F(SnapshotTest, ReadBoundaryRunsBetweenEveryTwoReadsAndItsCommandsLandThere
 TEST_F(SnapshotTest, ReadBoundaryThatThrowsAbandonsTheSnapshotThere) {
     struct Abandoned {};
     int boundaries = 0;
-    EXPECT_THROW(cat.status_snapshot([&] {
+    EXPECT_THROW(cat.status_snapshot([&](const Snapshot&) {
         if (++boundaries == 4) throw Abandoned{};
     }),
                  Abandoned);

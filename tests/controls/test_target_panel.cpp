@@ -10,6 +10,7 @@
 
 #include "controls/controls_fixture.h"
 #include "controls/target_panel.h"
+#include "quiet_window.h"
 
 namespace tidewell::testing {
 namespace {
@@ -38,6 +39,31 @@ std::vector<std::string> tuning_writes(const std::vector<std::string>& commands)
 }
 
 using TargetTest = ConnectedTest;
+
+// The station reads the frequency between snapshots. A read that began before the
+// operator's own write went out may still hold the old frequency: the readout keeps the
+// written one until a read that began after the write.
+TEST(TargetAndFastReads, AReadBegunBeforeTheOperatorsWriteDoesNotUndoIt) {
+    QuietWindow w;
+    AppVars& v = w.h.vars();
+    w.h.app()._refresh_all(true);
+    const double before_write = w.h.clock().now();
+    v.target_freq_var.set("7.150000");
+    w.h.click("setFreq");
+    ASSERT_EQ(v.selected_freq_var.get(), "7.150000");
+
+    RadioRecord record = w.h.app().station().record();
+    record.active_vfo = Vfo::A;
+    record.hz_a = 7'200'000;
+    record.frequency_read_started_at = before_write;
+    w.h.app()._apply_fast_frequency(record);
+    EXPECT_EQ(v.selected_freq_var.get(), "7.150000") << "a stale read";
+
+    record.hz_a = 7'151'000;  // the knob turned after the write
+    record.frequency_read_started_at = w.h.clock().now();
+    w.h.app()._apply_fast_frequency(record);
+    EXPECT_EQ(v.selected_freq_var.get(), "7.151000");
+}
 
 TEST_F(TargetTest, ChoosingABandWithVfoBActiveTunesVfoBToTheBandDefaults) {
     h.radio().reply_to("VS1;");  // the operator selects VFO B on the radio itself

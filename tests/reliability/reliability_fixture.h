@@ -65,9 +65,9 @@ inline const std::set<std::string>& silent_snapshot_failures() {
 }
 
 // Watches the link's traffic through its hook (which the tests own while it is set).
-// It tells the fast snapshots (as the main poller reads them: "TX" then "MX" first, "SM0"
-// right before "NB0") from the paced ones of the initial readout, so a fault can be
-// started at an exact point of the main poller's cycle.
+// It tells the fast snapshots (as the station reads them: "TX" then "MX" first, "PA0"
+// last) from the paced ones of the initial readout, so a fault can be started at an
+// exact point of the poll cycle.
 class LinkWatch {
   public:
     LinkWatch(YaesuCAT& link, Clock& clock) : _link(&link), _state(std::make_shared<State>()) {
@@ -88,8 +88,8 @@ class LinkWatch {
         _link = nullptr;
     }
 
-    // Runs `action` once, on the snapshot's own thread, right after the exchange of
-    // `command` ("FA;", "PA0;") in a fast snapshot; what it breaks hits the very next read.
+    // Runs `action` once, on the snapshot's own thread, right after the snapshot's own
+    // exchange of `command` ("FB;", "PA0;"); what it breaks hits the next exchange.
     void strike_after(const std::string& command, std::function<void()> action) {
         std::lock_guard<std::mutex> guard(_state->mutex);
         _state->strike_command = command;
@@ -126,8 +126,8 @@ class LinkWatch {
     struct State {
         Clock* clock = nullptr;
         mutable std::mutex mutex;
-        std::map<std::thread::id, std::deque<std::string>> history;
         std::map<std::thread::id, double> last_start;
+        std::map<std::thread::id, std::size_t> place;
         std::vector<double> starts;
         double longest_cycle = 0;
         int completed = 0;
@@ -135,30 +135,49 @@ class LinkWatch {
         std::function<void()> strike;
         bool struck = false;
 
+        // A fast snapshot's reads in order. Between two of them the station may read the
+        // S-meter or the active VFO's frequency, a refused read is tried again, and the
+        // transmit meters follow "MX": none of those moves the place in the snapshot.
+        static const std::vector<std::string>& order() {
+            static const std::vector<std::string> reads = {
+                "TX;",  "MX;",  "VS;", "FA;", "FB;", "MD0;", "MD1;", "ID;",  "ST;", "AG0;",
+                "SQ0;", "RG0;", "PC;", "MG;", "FN;", "BY;",  "SM0;", "NB0;", "NR0;", "CO00;",
+                "PA0;"};
+            return reads;
+        }
+
         void seen(const std::string& sent) {
             std::function<void()> action;
             {
                 std::lock_guard<std::mutex> guard(mutex);
-                auto& h = history[std::this_thread::get_id()];
-                h.push_back(sent);
-                if (h.size() > 6) h.pop_front();
-                const auto back = [&h](std::size_t n) {
-                    return h.size() > n ? h[h.size() - 1 - n] : std::string();
-                };
-                if (sent == "MX;" && back(1) == "TX;") {
+                const auto self = std::this_thread::get_id();
+                const auto& reads = order();
+                std::size_t& at = place[self];  // reads of the snapshot done; 0: none under way
+                bool matched = false;
+                if (sent == "TX;") {
+                    at = 1;
+                    matched = true;
+                } else if (at > 0 && at < reads.size() && sent == reads[at]) {
+                    ++at;
+                    matched = true;
+                } else if (at == 1 && sent != "SM0;" && sent != "FA;" && sent != "FB;") {
+                    at = 0;  // "TX" without "MX" after it: the paced readout's, not a fast one
+                }
+                if (matched && sent == "MX;") {
                     const double now = clock->now();
                     starts.push_back(now);
-                    auto last = last_start.find(std::this_thread::get_id());
+                    auto last = last_start.find(self);
                     if (last != last_start.end())
                         longest_cycle = std::max(longest_cycle, now - last->second);
-                    last_start[std::this_thread::get_id()] = now;
+                    last_start[self] = now;
                 }
-                const bool fast_end = sent == "PA0;" && back(4) == "SM0;";
-                if (fast_end) ++completed;
-                const bool fast_point = fast_end || (sent == "FA;" && back(2) == "MX;");
-                if (strike && !struck && sent == strike_command && fast_point) {
+                if (strike && !struck && matched && sent == strike_command && at > 2) {
                     struck = true;
                     action = strike;
+                }
+                if (matched && at == reads.size()) {
+                    ++completed;
+                    at = 0;
                 }
             }
             if (action) action();
@@ -170,8 +189,7 @@ class LinkWatch {
 };
 
 // Ticks on the UI thread every 10 ms while the test pumps: the longest gap between two
-// ticks shows a stalled UI, and every tick counts the poller loops that run. It stops
-// looking once the window is gone.
+// ticks shows a stalled UI. It stops looking once the window is gone.
 class UiWatch {
   public:
     explicit UiWatch(TidewellApp& app) : _app(&app) {
@@ -183,23 +201,17 @@ class UiWatch {
     }
 
     qint64 longest_gap_ms() const { return _longest_gap; }
-    int most_main_pollers() const { return _most_main; }
-    int most_sm_pollers() const { return _most_sm; }
 
   private:
     void tick() {
         if (!_app) return;  // the window has closed
         _longest_gap = std::max(_longest_gap, _since_tick.restart());
-        _most_main = std::max(_most_main, _app->running_main_pollers());
-        _most_sm = std::max(_most_sm, _app->running_sm_pollers());
     }
 
     QPointer<TidewellApp> _app;
     QTimer _timer;
     QElapsedTimer _since_tick;
     qint64 _longest_gap = 0;
-    int _most_main = 0;
-    int _most_sm = 0;
 };
 
 // Starts the window on the simulated radio and waits until it is live and the initial
@@ -215,7 +227,7 @@ inline bool start_live(AppHarness& h) {
     };
     if (!h.pump_until([&] { return loaded() >= 1; })) return false;
     h.pump_until([&] { return loaded() >= 2; }, 1500);
-    return h.app().running_main_pollers() == 1 && h.app().running_sm_pollers() == 1;
+    return h.app().is_polling();
 }
 
 }  // namespace tidewell::testing

@@ -34,7 +34,7 @@ class RealisticRadio : public ::testing::Test {
             EXPECT_FALSE(line.starts_with("Connection lost")) << line;
             EXPECT_FALSE(line.starts_with("Error")) << line;
         }
-        EXPECT_EQ(h.app().running_main_pollers(), 1);
+        EXPECT_TRUE(h.app().is_polling());
         EXPECT_TRUE(h.app().cat().is_connected());
     }
 

@@ -150,7 +150,6 @@ TEST_P(TxSafety, MoxHeldOnIsCutWithinOneCycleOfTheLimitAndUntilItReadsOff) {
     EXPECT_FALSE(h.logged_prefix("Error: "));
     EXPECT_FALSE(h.logged_prefix("Polling stopped"));
     EXPECT_TRUE(h.dialogs().shown().empty());
-    EXPECT_LE(ui.most_main_pollers(), 1);
     EXPECT_LT(ui.longest_gap_ms(), 1500);
 }
 

@@ -1,6 +1,5 @@
 // The soak program's own judgement: a fault it puts on must be one the simulator takes
-// and one it can take off again; two pollers alive together must be seen, a clean
-// hand-over must not; memory growth must be told from allocator noise.
+// and one it can take off again; memory growth must be told from allocator noise.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -12,14 +11,12 @@
 #include "sim/sim_radio.h"
 #include "soak/fault_plan.h"
 #include "soak/memory_probe.h"
-#include "soak/poller_watch.h"
 
 namespace tidewell::testing {
 namespace {
 
 using soak::FaultPlan;
 using soak::MemoryTrack;
-using soak::PollerWatch;
 
 TEST(SoakFaultPlan, EveryFaultIsTakenAndFullyUndone) {
     FaultPlan plan(7, 10.0);
@@ -45,44 +42,6 @@ TEST(SoakFaultPlan, SameSeedSameFaults) {
         EXPECT_EQ(a.next_fault().start, b.next_fault().start);
         EXPECT_EQ(a.hold_s(), b.hold_s());
     }
-}
-
-// A stand-in poller: `pauses` pauses of the watched length while the flag is up.
-void poll(PollerWatch& watch, double pause, int pauses) {
-    const std::atomic<bool> running{true};
-    for (int i = 0; i < pauses; ++i) watch.sleep_while(pause, running);
-}
-
-TEST(SoakPollerWatch, CountsPollsAndSeesTwoPollersAliveTogether) {
-    constexpr double MAIN = 0.02, SM = 0.01;
-    PollerWatch watch(steady_clock(), MAIN, SM);
-
-    // Hand-overs as the window does them: each replacement is started while its
-    // predecessor still exists and waits for it to end before polling. The system then
-    // hands the ids of ended threads out again, which must not join two lives into one.
-    std::thread previous;
-    for (int run = 0; run < 4; ++run) {
-        while (watch.polls() < 3u * run) std::this_thread::yield();
-        previous = std::thread([&watch, before = std::move(previous)]() mutable {
-            if (before.joinable()) before.join();
-            poll(watch, MAIN, 3);
-        });
-    }
-    previous.join();
-    std::thread meter([&] { poll(watch, SM, 4); });
-    meter.join();
-    watch.sleep_while(0.001, std::atomic<bool>{true});  // not a poller's pause
-    EXPECT_EQ(watch.polls(), 12u);
-    EXPECT_EQ(watch.sm_reads(), 4u);
-    EXPECT_EQ(watch.overlaps(), 0u);
-
-    // Two main pollers at once: counted once, however long they run side by side.
-    std::thread a([&] { poll(watch, MAIN, 10); });
-    std::thread b([&] { poll(watch, MAIN, 10); });
-    a.join();
-    b.join();
-    EXPECT_EQ(watch.overlaps(), 1u);
-    EXPECT_NE(watch.first_overlap().find("main pollers"), std::string::npos);
 }
 
 TEST(SoakMemory, ReadsTheKernelFigures) {

@@ -5,6 +5,8 @@
 #include <future>
 #include <optional>
 #include <string>
+#include <tuple>
+#include <vector>
 
 #include "station/record_board.h"
 #include "station_fixture.h"
@@ -123,6 +125,71 @@ TEST_F(StationTest, AcceptedWriteShowsAtOnceAndAFailedOneNot) {
     EXPECT_EQ(failed.sequence, 0u);
     EXPECT_EQ(station->record().hz_a, 7'123'000);
     EXPECT_EQ(published.size(), 1u);
+}
+
+// Code that still takes snapshots reads the record as one: every field of the snapshot
+// the record was made from comes back, and the readings of each kind are counted.
+TEST(RecordOverlay, ARecordReadsBackAsTheSnapshotItCameFrom) {
+    Snapshot snap;
+    snap.radio_id = "0761";
+    snap.active_vfo = "B";
+    snap.vfo_a = 7'074'000;
+    snap.vfo_b = 14'074'000;
+    snap.mode_a = "LSB";
+    snap.mode_b = "DATA-U";
+    snap.split = true;
+    snap.volume_raw = 120;
+    snap.sql = 7;
+    snap.rf_gain = 200;
+    snap.power = 50;
+    snap.mic_gain = 33;
+    snap.refused.mic_gain = true;
+    snap.fine_tune = true;
+    snap.busy = true;
+    snap.s_meter = 99;
+    snap.mox = true;
+    snap.tx_active = true;
+    snap.tx_comp = 1;
+    snap.tx_alc = 2;
+    snap.tx_power = 3;
+    snap.tx_swr = 4;
+    snap.tx_debug_raw = std::vector<std::string>{"RM3=RM3001000;"};
+    snap.tx_state_raw = {"TX1;", "MX1;"};
+    snap.nb = true;
+    snap.dnr = true;
+    snap.contour_apf = true;
+    snap.preamp = 2;
+    snap.keyer_wpm = 25;
+    snap.read_started_at = 42.5;
+
+    RecordBoard board;
+    board.link_up();
+    board.take_snapshot(snap);
+    board.take_s_meter(120);
+    board.take_frequency(Vfo::B, 14'075'000, 43.0);
+    const RadioRecord record = board.current();
+    EXPECT_EQ(record.snapshots, 1u);
+    EXPECT_EQ(record.s_meter_reads, 1u);
+    EXPECT_EQ(record.frequency_reads, 1u);
+
+    Snapshot expected = snap;
+    expected.s_meter = 120;
+    expected.vfo_b = 14'075'000;
+    const Snapshot back = snapshot_of(record);
+    const auto fields = [](const Snapshot& s) {
+        return std::make_tuple(s.radio_id, s.active_vfo, s.vfo_a, s.vfo_b, s.mode_a, s.mode_b,
+                               s.split, s.volume_raw, s.sql, s.rf_gain, s.power, s.mic_gain,
+                               s.refused, s.fine_tune, s.busy, s.s_meter, s.mox, s.tx_active,
+                               s.tx_comp, s.tx_alc, s.tx_power, s.tx_swr, s.tx_debug_raw,
+                               s.tx_state_raw.TX, s.tx_state_raw.MX, s.nb, s.dnr, s.contour_apf,
+                               s.preamp, s.keyer_wpm, s.read_started_at);
+    };
+    EXPECT_TRUE(fields(back) == fields(expected));
+
+    // A new link starts from nothing, but the counters run on.
+    board.link_up();
+    EXPECT_FALSE(board.current().has_reading);
+    EXPECT_EQ(board.current().snapshots, 1u);
 }
 
 }  // namespace
