@@ -444,11 +444,15 @@ struct Traffic {
     double seconds = 0.0;
     std::size_t commands = 0;
     std::size_t from_ui = 0;
+    std::size_t s_meter_reads = 0;
     Figures cycle;  // seconds between the starts of two snapshots
     std::size_t snapshots = 0;
     std::size_t ui_snapshots = 0;  // of those, read by the UI thread (a refresh)
 
-    double rate() const { return seconds > 0 ? static_cast<double>(commands) / seconds : 0.0; }
+    double per_second(std::size_t count) const {
+        return seconds > 0 ? static_cast<double>(count) / seconds : 0.0;
+    }
+    double rate() const { return per_second(commands); }
 };
 
 // "ID;" is read once in every snapshot and nowhere else once the link is up, so its
@@ -460,6 +464,7 @@ Traffic traffic_between(const CommandLog& log, double from, double to) {
     for (const auto& command : log.between(from, to)) {
         ++t.commands;
         if (command.from_ui) ++t.from_ui;
+        if (command.text == "SM0;") ++t.s_meter_reads;
         if (command.text != "ID;") continue;
         ++t.snapshots;
         if (command.from_ui) ++t.ui_snapshots;
@@ -481,6 +486,10 @@ void print_traffic(const Traffic& quiet, const Traffic& busy) {
                 quiet.seconds);
     std::printf("  commands a second         %8.1f    %8.1f    %8.2f\n", quiet.rate(),
                 busy.rate(), ratio(busy.rate(), quiet.rate()));
+    const double quiet_sm = quiet.per_second(quiet.s_meter_reads);
+    const double busy_sm = busy.per_second(busy.s_meter_reads);
+    std::printf("  S-meter reads a second    %8.1f    %8.1f    %8.2f\n", quiet_sm, busy_sm,
+                ratio(busy_sm, quiet_sm));
     std::printf("  snapshot cycle, mean      %8.2f s  %8.2f s  %8.2f\n", quiet.cycle.mean(),
                 busy.cycle.mean(), ratio(busy.cycle.mean(), quiet.cycle.mean()));
     std::printf("  snapshot cycle, max       %8.2f s  %8.2f s  %8.2f\n", quiet.cycle.max(),
