@@ -81,7 +81,7 @@ void take_snapshot_fields(RadioRecord& record, const Snapshot& snap) {
 Snapshot snapshot_of(const RadioRecord& record) {
     Snapshot snap;
     snap.radio_id = record.radio_id;
-    snap.active_vfo = record.active_vfo == Vfo::B ? "B" : "A";
+    snap.active_vfo = std::string(1, record.active_vfo == Vfo::B ? 'B' : 'A');
     snap.vfo_a = record.hz_a;
     snap.vfo_b = record.hz_b;
     snap.mode_a = record.mode_a;
