@@ -121,6 +121,12 @@ public:
     void _log(const std::string& message, const std::string& event = "INFO") override;
     bool _require_connection() override;
     void _refresh_all(bool force_target = false) override;
+    bool _act(ActionWork work, Refresh refresh, ActionFinish finish) override;
+    void _show_refresh(const Snapshot& snap, bool force_target = false) override {
+        _apply_snapshot(snap, force_target);
+    }
+    // Operator actions handed to the station whose outcome has not been shown yet.
+    int pending_actions() const { return _actions_pending; }
     void post(std::function<void()> closure) override { _poster.post(std::move(closure)); }
     AfterId after(int ms, std::function<void()> action) override {
         return _timers.after(ms, std::move(action));
@@ -290,6 +296,7 @@ private:
     std::uint64_t _seen_snapshots = 0;
     std::uint64_t _seen_s_meter_reads = 0;
     std::uint64_t _seen_frequency_reads = 0;
+    int _actions_pending = 0;  // UI thread
     std::optional<double> tx_started_at;
     std::optional<std::string> _last_active_vfo;
 

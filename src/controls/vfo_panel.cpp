@@ -90,29 +90,37 @@ void VfoPanel::_select_vfo(const std::string& which) {
 }
 
 void VfoPanel::_swap_vfos() {
-    if (!_app._require_connection()) return;
-    try {
-        _app.cat().swap_vfos();
-        _app.clock().sleep(SWAP_SETTLE_S);
-        _app._log("Swapped VFO A and B");
-    } catch (const std::exception& error) {
-        _report("Error swapping VFOs", error.what());
-        return;
-    }
-    _app._refresh_all();
+    Clock& clock = _app.clock();
+    _app._act(
+        [&clock](YaesuCAT& link) {
+            link.swap_vfos();
+            clock.sleep(SWAP_SETTLE_S);
+        },
+        Refresh::OnSuccess, [this](const ActionOutcome& outcome) {
+            _finish(outcome, "Swapped VFO A and B", "Error swapping VFOs");
+        });
 }
 
 void VfoPanel::_copy_a_to_b() {
-    if (!_app._require_connection()) return;
-    try {
-        _app.cat().copy_a_to_b();
-        _app.clock().sleep(COPY_SETTLE_S);
-        _app._log("Copied VFO A to B");
-    } catch (const std::exception& error) {
-        _report("Error copying A to B", error.what());
+    Clock& clock = _app.clock();
+    _app._act(
+        [&clock](YaesuCAT& link) {
+            link.copy_a_to_b();
+            clock.sleep(COPY_SETTLE_S);
+        },
+        Refresh::OnSuccess, [this](const ActionOutcome& outcome) {
+            _finish(outcome, "Copied VFO A to B", "Error copying A to B");
+        });
+}
+
+void VfoPanel::_finish(const ActionOutcome& outcome, const std::string& done,
+                       const std::string& failed) {
+    if (!outcome.ok()) {
+        _report(failed, outcome.error);
         return;
     }
-    _app._refresh_all();
+    _app._log(done);
+    if (outcome.snapshot) _app._show_refresh(*outcome.snapshot);
 }
 
 }  // namespace tidewell

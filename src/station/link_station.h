@@ -96,6 +96,10 @@ class LinkStation {
     void stop(Work unkey_first = {});
     bool stopping() const { return _stopping.load(); }
 
+    // The class of the work the calling thread is running for a station right now, if
+    // any: the link's traffic hooks tell the operator's exchanges from the polls by it.
+    static std::optional<WorkClass> current_work_class();
+
   private:
     struct SnapshotAbandoned {};
 

@@ -146,10 +146,13 @@ TEST_F(VfoControlTest, FailedSwapOrCopyShowsTheErrorAndDoesNotRefresh) {
         traffic.clear();
         const auto mark = log_mark();
 
-        // Every write is refused for the duration of the click (the pollers write too).
+        // Every write is refused for the duration of the click; the polls are held off
+        // meanwhile, as they would lose the link over it.
+        h.app().station().stop_polling();
         h.radio().refuse_writes(1'000'000);
         click(c.button);
         h.radio().refuse_writes(0);
+        h.app().station().start_polling();
 
         EXPECT_TRUE(traffic.commands().empty());
         const auto lines = logged_since(mark);

@@ -1,0 +1,48 @@
+// Operator actions on the station: each is one unit of the operator's class, its refresh
+// snapshot included, and its outcome is posted to the UI thread.
+#include <exception>
+#include <memory>
+
+#include "app/tidewell_app.h"
+
+namespace tidewell {
+
+bool TidewellApp::_act(ActionWork work, Refresh refresh, ActionFinish finish) {
+    if (!_require_connection()) return false;
+    ++_actions_pending;
+    auto outcome = std::make_shared<ActionOutcome>();
+    _station->submit(
+        WorkClass::Operator,
+        [work = std::move(work), refresh, outcome](YaesuCAT& link) {
+            try {
+                work(link);
+            } catch (const std::exception& error) {
+                outcome->error = error.what();
+            }
+            const bool read = refresh == Refresh::Always ||
+                              (refresh == Refresh::OnSuccess && outcome->ok());
+            if (!read) return;
+            try {
+                outcome->snapshot = link.status_snapshot();
+            } catch (const std::exception&) {
+                // The refresh is a courtesy: the next poll shows the radio anyway.
+            }
+        },
+        [this, outcome, finish = std::move(finish)](const WorkOutcome& done) {
+            // The station stopped before the action ran: it tells why.
+            if (done.error && outcome->ok()) {
+                try {
+                    std::rethrow_exception(done.error);
+                } catch (const std::exception& error) {
+                    outcome->error = error.what();
+                }
+            }
+            _poster.post([this, outcome, finish] {
+                --_actions_pending;
+                if (finish) finish(*outcome);
+            });
+        });
+    return true;
+}
+
+}  // namespace tidewell
