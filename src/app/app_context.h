@@ -94,6 +94,19 @@ public:
         }
     }
 
+    // UI thread: an action's outcome told as _safe_call tells it: the success line, or
+    // "Error: {error}" logged and, when show_error, the "Radio error" dialog. True when
+    // the action succeeded.
+    bool _tell_outcome(const ActionOutcome& outcome, std::string_view success = {},
+                       bool show_error = true) {
+        if (!outcome.ok()) {
+            _report_action_error(outcome.error, show_error);
+            return false;
+        }
+        if (!success.empty()) _log(std::string(success));
+        return true;
+    }
+
 protected:
     // Logs "Error: {message}" and, when asked, shows the "Radio error" dialog.
     void _report_action_error(const std::string& message, bool show_dialog) {

@@ -136,7 +136,9 @@ void LinkStation::_read_frequency(double interval, double pause) {
 // Once per loss: polling stops, the record says why, and the listener hears it. The link
 // stays as it is; whoever listens decides whether to close it and try again.
 void LinkStation::_report_link_lost(const std::string& error) {
-    _polling.store(false);
+    // Polling stopped by its owner while the failed read was under way: whoever stopped
+    // it decides what comes next, and the failure is no news.
+    if (!_polling.exchange(false)) return;
     _board.link_lost(error);
     LinkLostListener listener;
     {
