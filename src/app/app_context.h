@@ -50,8 +50,9 @@ public:
     // UI thread: the mode controls of every panel, for a band the operator picked.
     virtual void _update_mode_controls(const std::string& band) = 0;
     // UI thread: "Set All" of the target section (band, frequency and mode to the radio),
-    // for panels that fill the target fields and then apply them.
-    virtual void _set_target_all() = 0;
+    // for panels that fill the target fields and then apply them. `then` runs on the UI
+    // thread once the outcome is shown.
+    virtual void _set_target_all(std::function<void()> then = {}) = 0;
 
     // Any thread: run a closure on the UI thread later, in posting order.
     virtual void post(std::function<void()> closure) = 0;

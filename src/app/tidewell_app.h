@@ -211,7 +211,7 @@ public:
     void _refresh_split_buttons(bool split_on);
     void _sync_scanner_to_band(const std::string& band, const std::string& mode);
     void _update_mode_controls(const std::string& band) override;
-    void _set_target_all() override;
+    void _set_target_all(std::function<void()> then = {}) override;
     void _refresh_dsp_button(const std::string& label, bool on);
     void _refresh_preamp_buttons(int mode);
     void _update_sm_panel(int raw);

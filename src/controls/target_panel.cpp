@@ -171,7 +171,7 @@ void TargetPanel::_build() {
         {"Set Freq", "setFreq", [this] { _set_target_freq(); }},
         {"Set Mode", "setMode", [this] { _set_target_mode(); }},
         {"Set Band", "setBand", [this] { _set_target_band(); }},
-        {"Set All", "setAll", [this] { _set_target_all(); }},
+        {"Set All", "setAll", [this] { _set_target_all_now(); }},
     };
     // One equal row across all eight columns: placed straight in the grid, the last pair of
     // columns (empty above) came out narrower than the others.
@@ -337,7 +337,12 @@ void TargetPanel::_act_and_release(ActionWork work, std::string success,
     if (then) then();
 }
 
-void TargetPanel::_set_target_all() {
+bool TargetPanel::_set_target_all(const std::function<void()>& then) {
+    _set_target_all_now(then);
+    return true;
+}
+
+void TargetPanel::_set_target_all_now(std::function<void()> then) {
     AppVars& v = _app.vars();
     const std::string vfo = v.active_vfo_var.get();
     const std::string band = v.target_band_var.get();
@@ -355,12 +360,15 @@ void TargetPanel::_set_target_all() {
             link.set_mode(mode, vfo);
         },
         Refresh::Always,
-        [this, recall, hz, vfo](const ActionOutcome& outcome) {
+        [this, recall, hz, vfo, then](const ActionOutcome& outcome) {
             if (_app._tell_outcome(outcome, "Applied target band/frequency/mode"))
                 _log_slow_recall(*recall, vfo, hz_to_mhz_string(*hz));
             _show_holding_target(outcome);
+            if (then) then();
         });
-    if (!handed) v.target_locked = false;
+    if (handed) return;
+    v.target_locked = false;
+    if (then) then();
 }
 
 void TargetPanel::_nudge_frequency(int direction) {

@@ -42,7 +42,8 @@ class TargetPanel : public Panel {
     // `then` runs on the UI thread once the outcome is shown (or at once without a link).
     void _set_target_mode(std::function<void()> then = {});
     void _set_target_band();
-    void _set_target_all() override;
+    bool _set_target_all(const std::function<void()>& then) override;
+    void _set_target_all_now(std::function<void()> then = {});
     // +1 up, -1 down, by the chosen step; the radio write happens in the background.
     void _nudge_frequency(int direction);
 
