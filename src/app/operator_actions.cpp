@@ -2,6 +2,8 @@
 // snapshot included, and its outcome is posted to the UI thread.
 #include <exception>
 #include <memory>
+#include <string>
+#include <utility>
 
 #include "app/tidewell_app.h"
 
@@ -13,7 +15,7 @@ bool TidewellApp::_act(ActionWork work, Refresh refresh, ActionFinish finish) {
     auto outcome = std::make_shared<ActionOutcome>();
     _station->submit(
         WorkClass::Operator,
-        [work = std::move(work), refresh, outcome](YaesuCAT& link) {
+        [station = _station.get(), work = std::move(work), refresh, outcome](YaesuCAT& link) {
             try {
                 work(link);
             } catch (const std::exception& error) {
@@ -23,26 +25,37 @@ bool TidewellApp::_act(ActionWork work, Refresh refresh, ActionFinish finish) {
                               (refresh == Refresh::OnSuccess && outcome->ok());
             if (!read) return;
             try {
-                outcome->snapshot = link.status_snapshot();
+                outcome->snapshot = station->refresh_snapshot();
             } catch (const std::exception&) {
                 // The refresh is a courtesy: the next poll shows the radio anyway.
             }
         },
         [this, outcome, finish = std::move(finish)](const WorkOutcome& done) {
             // The station stopped before the action ran: it tells why.
-            if (done.error && outcome->ok()) {
-                try {
-                    std::rethrow_exception(done.error);
-                } catch (const std::exception& error) {
-                    outcome->error = error.what();
-                }
-            }
+            if (done.error && outcome->ok()) outcome->error = done.error_text();
             _poster.post([this, outcome, finish] {
                 --_actions_pending;
                 if (finish) finish(*outcome);
             });
         });
     return true;
+}
+
+}  // namespace tidewell
+
+namespace tidewell {
+
+void TidewellApp::_unkey(std::string success) {
+    if (!_require_connection()) return;
+    ++_actions_pending;
+    _station->unkey([this, success = std::move(success)](const WorkOutcome& done) {
+        ActionOutcome outcome;
+        outcome.error = done.error_text();
+        _poster.post([this, outcome, success] {
+            --_actions_pending;
+            _tell_outcome(outcome, success);
+        });
+    });
 }
 
 }  // namespace tidewell

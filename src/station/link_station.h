@@ -63,6 +63,12 @@ class LinkStation {
     // Unkeying ("MX0"), urgent: ahead of everything, and inside a running snapshot at its
     // next read boundary.
     void unkey(Completion done = {});
+    // From work running on the station thread only: a whole snapshot read now, inside
+    // that work's unit (an action's refresh). Only unkeying and the fast reads come
+    // between its reads; it is published like the poll's own and the next poll snapshot
+    // waits its pause after it. Throws what the reads throw, and StationStoppedError when
+    // the station stops meanwhile.
+    Snapshot refresh_snapshot();
     // How long the oldest work not yet started has waited (0 when none waits), for the
     // window's "waiting for the radio…" while it grows beyond a moment.
     double longest_wait_s() const;
@@ -115,6 +121,8 @@ class LinkStation {
     void _poll_step();
     void _poll_snapshot();
     void _at_read_boundary(const Snapshot& so_far);
+    void _at_refresh_boundary(const Snapshot& so_far);
+    void _fast_reads_at_boundary(const Snapshot& so_far);
     void _read_s_meter(double interval, double pause);
     void _read_frequency(double interval, double pause);
     void _report_link_lost(const std::string& error);

@@ -9,20 +9,6 @@
 
 namespace tidewell {
 
-namespace {
-
-std::string error_text(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-}  // namespace
-
 // One step of the cycle: whatever is due, or else a pause until the next is due that
 // ends early when work arrives.
 void LinkStation::_poll_step() {
@@ -49,7 +35,9 @@ void LinkStation::_poll_snapshot() {
     } catch (const SnapshotAbandoned&) {
         return;  // stopping, polling stopped or the link changed: nothing to report
     } catch (...) {
-        _report_link_lost(error_text(std::current_exception()));
+        WorkOutcome failed;
+        failed.error = std::current_exception();
+        _report_link_lost(failed.error_text());
         return;
     }
     _board.take_snapshot(snap);
@@ -91,6 +79,37 @@ void LinkStation::_at_read_boundary(const Snapshot& so_far) {
         _run_item(*item);
         abandon_if_needed();
     }
+    _fast_reads_at_boundary(so_far);
+}
+
+// A refresh inside an operator's unit lets nothing of other callers in but unkeying; the
+// fast reads keep their pace, so the S-meter does not stall while actions queue up.
+void LinkStation::_at_refresh_boundary(const Snapshot& so_far) {
+    if (_stopping.load()) throw StationStoppedError();
+    for (;;) {
+        std::optional<WorkItem> item;
+        {
+            std::lock_guard<std::mutex> guard(_mutex);
+            item = _queue.pop(WorkClass::Urgent);
+        }
+        if (!item) break;
+        _run_item(*item);
+    }
+    _fast_reads_at_boundary(so_far);
+}
+
+Snapshot LinkStation::refresh_snapshot() {
+    _snapshot_frequency_taken = false;
+    Snapshot snap =
+        _link->status_snapshot([this](const Snapshot& so_far) { _at_refresh_boundary(so_far); });
+    snap.keyer_wpm = _link->paced_keyer_speed();
+    // As good as the poll's own snapshot: published, and the next one waits its pause.
+    _board.take_snapshot(snap);
+    _next_snapshot_at = _clock.now() + SNAPSHOT_PAUSE_S;
+    return snap;
+}
+
+void LinkStation::_fast_reads_at_boundary(const Snapshot& so_far) {
     // The snapshot's own reading of the VFOs is news at once, and makes a fast read of
     // the frequency needless for a while.
     if (!_snapshot_frequency_taken && so_far.vfo_a > 0 && so_far.vfo_b > 0) {
