@@ -176,6 +176,7 @@ void LinkStation::_run_item(WorkItem& item) {
     // around it are polls again.
     const std::optional<WorkClass> outer = running_class;
     running_class = item.work_class;
+    if (item.work_class == WorkClass::Operator) ++_operator_units;
     try {
         item.work(*_link);
         if (!item.patch.empty()) outcome.sequence = _board.take_write(item.patch, _clock.now());

@@ -147,6 +147,7 @@ class LinkStation {
     double _next_s_meter_at = 0.0;
     double _next_frequency_at = 0.0;
     bool _snapshot_frequency_taken = false;  // the running snapshot's VFOs are published
+    std::uint64_t _operator_units = 0;       // operator work items run so far
     std::uint64_t _link_generation = 0;  // raised by every connect and disconnect
 
     std::atomic<std::thread::id> _thread_id{};

@@ -26,6 +26,7 @@ void LinkStation::_poll_step() {
 
 void LinkStation::_poll_snapshot() {
     Snapshot snap;
+    const std::uint64_t operator_units_before = _operator_units;
     try {
         _snapshot_frequency_taken = false;
         snap = _link->status_snapshot([this](const Snapshot& so_far) { _at_read_boundary(so_far); });
@@ -40,6 +41,11 @@ void LinkStation::_poll_snapshot() {
         _report_link_lost(failed.error_text());
         return;
     }
+    // An operator's action ran between the reads: what was read before it may be gone
+    // (a mode changed after the mode was read), and nothing marks the action's fields as
+    // newer. The action's own refresh, when it had one, already published the radio and
+    // put off the next snapshot; otherwise the next one starts at once.
+    if (_operator_units != operator_units_before) return;
     _board.take_snapshot(snap);
     _next_snapshot_at = _clock.now() + SNAPSHOT_PAUSE_S;
 }
