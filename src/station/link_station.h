@@ -35,6 +35,10 @@ class LinkStation {
     // most between two of its reads, the S-meter first, each kind this long after its
     // last read ended. The snapshot's own reading of the VFOs counts as a frequency read.
     static constexpr double IN_SNAPSHOT_PAUSE_S = 0.5;
+    // An action's refresh snapshot holds the operator's next action anyway, and queued
+    // actions leave no gaps for the S-meter: inside it the S-meter keeps closer to its
+    // pace between snapshots.
+    static constexpr double IN_REFRESH_S_METER_PAUSE_S = 0.2;
     // Client work yields to a poll overdue by this much, so a flood of client writes cannot
     // starve the record that the clients themselves read. The operator's work never yields.
     static constexpr double POLL_OVERDUE_S = 0.3;
@@ -122,7 +126,7 @@ class LinkStation {
     void _poll_snapshot();
     void _at_read_boundary(const Snapshot& so_far);
     void _at_refresh_boundary(const Snapshot& so_far);
-    void _fast_reads_at_boundary(const Snapshot& so_far);
+    void _fast_reads_at_boundary(const Snapshot& so_far, double s_meter_pause);
     void _read_s_meter(double interval, double pause);
     void _read_frequency(double interval, double pause);
     void _report_link_lost(const std::string& error);

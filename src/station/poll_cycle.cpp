@@ -85,7 +85,7 @@ void LinkStation::_at_read_boundary(const Snapshot& so_far) {
         _run_item(*item);
         abandon_if_needed();
     }
-    _fast_reads_at_boundary(so_far);
+    _fast_reads_at_boundary(so_far, IN_SNAPSHOT_PAUSE_S);
 }
 
 // A refresh inside an operator's unit lets nothing of other callers in but unkeying; the
@@ -101,7 +101,7 @@ void LinkStation::_at_refresh_boundary(const Snapshot& so_far) {
         if (!item) break;
         _run_item(*item);
     }
-    _fast_reads_at_boundary(so_far);
+    _fast_reads_at_boundary(so_far, IN_REFRESH_S_METER_PAUSE_S);
 }
 
 Snapshot LinkStation::refresh_snapshot() {
@@ -115,7 +115,7 @@ Snapshot LinkStation::refresh_snapshot() {
     return snap;
 }
 
-void LinkStation::_fast_reads_at_boundary(const Snapshot& so_far) {
+void LinkStation::_fast_reads_at_boundary(const Snapshot& so_far, double s_meter_pause) {
     // The snapshot's own reading of the VFOs is news at once, and makes a fast read of
     // the frequency needless for a while.
     if (!_snapshot_frequency_taken && so_far.vfo_a > 0 && so_far.vfo_b > 0) {
@@ -128,7 +128,7 @@ void LinkStation::_fast_reads_at_boundary(const Snapshot& so_far) {
     // One fast read at most: each stretches the snapshot.
     const double now = _clock.now();
     if (now >= _next_s_meter_at) {
-        _read_s_meter(0.0, IN_SNAPSHOT_PAUSE_S);
+        _read_s_meter(0.0, s_meter_pause);
     } else if (now >= _next_frequency_at) {
         _read_frequency(0.0, IN_SNAPSHOT_PAUSE_S);
     }

@@ -187,7 +187,9 @@ TEST_F(VfoControlTest, ClicksQueuedBehindAnActionRunInOrderAndTheWaitIsShown) {
     const auto sent = traffic.commands();
     EXPECT_EQ(std::count(sent.begin(), sent.end(), "SV;"), PRESSES);
     for (std::size_t i = 0; i + 1 < sent.size(); ++i) {
-        if (sent[i] == "SV;") EXPECT_NE(sent[i + 1], "SV;") << "at " << i;
+        if (sent[i] == "SV;") {
+            EXPECT_NE(sent[i + 1], "SV;") << "at " << i;
+        }
     }
     const auto after = h.radio().state();
     EXPECT_EQ(after.hz[VFO_A], before.hz[VFO_A]);
