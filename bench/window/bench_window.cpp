@@ -409,11 +409,13 @@ struct Outcome {
     double stall_ms;  // the heartbeat's worst gap from the click to the next one
 };
 
-// The first command after the click, and before the next click, that the action writes.
+// The first command the action writes after its click. Actions run in the order made, so
+// the search starts past the previous action's first write: a click made while earlier
+// actions still wait has its first write after theirs.
 std::optional<ArrivedCommand> first_write(const CommandLog& log, const Action& action,
-                                          double from, double to) {
+                                          double from, double after, double to) {
     for (const auto& command : log.between(from, to)) {
-        if (action.is_first_write(command.text)) return command;
+        if (command.at > after && action.is_first_write(command.text)) return command;
     }
     return std::nullopt;
 }
@@ -424,10 +426,12 @@ void print_actions(const std::vector<Action>& actions, const std::vector<Outcome
     std::printf("actions (%zu in %.1f s, clicks meant %.0f s apart)   click → first write   "
                 "worst stall until the next click\n",
                 actions.size(), spent, ACTION_SPACING_S);
+    double previous_write = 0.0;
     for (std::size_t i = 0; i < outcomes.size(); ++i) {
-        const double until = i + 1 < outcomes.size() ? outcomes[i + 1].clicked_at : busy_to;
-        const auto first = first_write(log, actions[i], outcomes[i].clicked_at, until);
+        const auto first =
+            first_write(log, actions[i], outcomes[i].clicked_at, previous_write, busy_to);
         if (first) {
+            previous_write = first->at;
             std::printf("  %-20s %-14s %8.1f ms %20.0f ms\n", actions[i].name, first->text.c_str(),
                         (first->at - outcomes[i].clicked_at) * 1e3, outcomes[i].stall_ms);
         } else {
@@ -444,11 +448,15 @@ struct Traffic {
     double seconds = 0.0;
     std::size_t commands = 0;
     std::size_t from_ui = 0;
+    std::size_t s_meter_reads = 0;
     Figures cycle;  // seconds between the starts of two snapshots
     std::size_t snapshots = 0;
     std::size_t ui_snapshots = 0;  // of those, read by the UI thread (a refresh)
 
-    double rate() const { return seconds > 0 ? static_cast<double>(commands) / seconds : 0.0; }
+    double per_second(std::size_t count) const {
+        return seconds > 0 ? static_cast<double>(count) / seconds : 0.0;
+    }
+    double rate() const { return per_second(commands); }
 };
 
 // "ID;" is read once in every snapshot and nowhere else once the link is up, so its
@@ -460,6 +468,7 @@ Traffic traffic_between(const CommandLog& log, double from, double to) {
     for (const auto& command : log.between(from, to)) {
         ++t.commands;
         if (command.from_ui) ++t.from_ui;
+        if (command.text == "SM0;") ++t.s_meter_reads;
         if (command.text != "ID;") continue;
         ++t.snapshots;
         if (command.from_ui) ++t.ui_snapshots;
@@ -481,6 +490,10 @@ void print_traffic(const Traffic& quiet, const Traffic& busy) {
                 quiet.seconds);
     std::printf("  commands a second         %8.1f    %8.1f    %8.2f\n", quiet.rate(),
                 busy.rate(), ratio(busy.rate(), quiet.rate()));
+    const double quiet_sm = quiet.per_second(quiet.s_meter_reads);
+    const double busy_sm = busy.per_second(busy.s_meter_reads);
+    std::printf("  S-meter reads a second    %8.1f    %8.1f    %8.2f\n", quiet_sm, busy_sm,
+                ratio(busy_sm, quiet_sm));
     std::printf("  snapshot cycle, mean      %8.2f s  %8.2f s  %8.2f\n", quiet.cycle.mean(),
                 busy.cycle.mean(), ratio(busy.cycle.mean(), quiet.cycle.mean()));
     std::printf("  snapshot cycle, max       %8.2f s  %8.2f s  %8.2f\n", quiet.cycle.max(),
@@ -568,6 +581,10 @@ int main(int argc, char** argv) {
         outcomes.push_back({clicked_at, heartbeat.stretch_worst_ms()});
         action_stall = std::max(action_stall, heartbeat.stretch_worst_ms());
     }
+    // Actions still queued at the station finish before the quiet stretch begins.
+    heartbeat.begin_stretch();
+    run_events_until([&] { return window.pending_actions() == 0; }, 60);
+    action_stall = std::max(action_stall, heartbeat.stretch_worst_ms());
     const double busy_to = clock->now();
 
     // 3. A quiet stretch as long as the actions took, for the traffic's comparison.

@@ -12,6 +12,7 @@
 
 #include "app/app_vars.h"
 #include "app/dialogs.h"
+#include "app/operator_action.h"
 #include "app/ui_timers.h"
 #include "cat/clock.h"
 #include "cat/yaesu_cat.h"
@@ -44,11 +45,14 @@ public:
     virtual bool _require_connection() = 0;
     // Reads a fast snapshot on the UI thread and applies it.
     virtual void _refresh_all(bool force_target = false) = 0;
+    // UI thread: shows an action's refresh snapshot.
+    virtual void _show_refresh(const Snapshot& snap, bool force_target = false) = 0;
     // UI thread: the mode controls of every panel, for a band the operator picked.
     virtual void _update_mode_controls(const std::string& band) = 0;
     // UI thread: "Set All" of the target section (band, frequency and mode to the radio),
-    // for panels that fill the target fields and then apply them.
-    virtual void _set_target_all() = 0;
+    // for panels that fill the target fields and then apply them. `then` runs on the UI
+    // thread once the outcome is shown.
+    virtual void _set_target_all(std::function<void()> then = {}) = 0;
 
     // Any thread: run a closure on the UI thread later, in posting order.
     virtual void post(std::function<void()> closure) = 0;
@@ -60,6 +64,11 @@ public:
     virtual QGroupBox* _section(QWidget* parent, const QString& title) = 0;
     virtual void place_section(Column column, int row, QWidget* section, bool gap_below = true) = 0;
     virtual QWidget* canvas_frame() const = 0;
+
+    // UI thread: hands an operator action to the station and returns at once. Without a
+    // link: the "Not connected" warning, nothing runs and false. Actions run one after the
+    // other in the order made; `finish` gets each outcome on the UI thread.
+    virtual bool _act(ActionWork work, Refresh refresh, ActionFinish finish) = 0;
 
     // Runs one radio operation for an operator action. Without a link: the "Not connected"
     // warning and no result. On failure: "Error: {error}" logged and, when show_error,
@@ -84,6 +93,19 @@ public:
             _report_action_error(error.what(), show_error);
             return Out{};
         }
+    }
+
+    // UI thread: an action's outcome told as _safe_call tells it: the success line, or
+    // "Error: {error}" logged and, when show_error, the "Radio error" dialog. True when
+    // the action succeeded.
+    bool _tell_outcome(const ActionOutcome& outcome, std::string_view success = {},
+                       bool show_error = true) {
+        if (!outcome.ok()) {
+            _report_action_error(outcome.error, show_error);
+            return false;
+        }
+        if (!success.empty()) _log(std::string(success));
+        return true;
     }
 
 protected:

@@ -15,6 +15,8 @@ struct AppVars {
     Bound<std::string> baud_var{"38400"};
     Bound<bool> rts_enabled_var{true};
     Bound<std::string> connected_var{"Disconnected"};
+    // "Waiting for the radio…" while the operator's actions queue behind others; else empty.
+    Bound<std::string> radio_wait_var{""};
     Bound<std::string> selected_title_var{"Selected VFO (A) — In Use"};
     Bound<std::string> unselected_title_var{"Unselected VFO (B)"};
     Bound<std::string> selected_freq_var{"-"};

@@ -219,7 +219,10 @@ void TidewellApp::_update_power_button(bool connected) {
 void TidewellApp::_power_off() {
     if (!_require_connection()) return;
     if (!dialogs().ask_yes_no("Power off", "Send CAT Power Off to the radio?")) return;
-    _safe_call([this] { _cat->power_off(); }, "Power Off command sent");
+    _act([](YaesuCAT& link) { link.power_off(); }, Refresh::Never,
+         [this](const ActionOutcome& outcome) {
+             _tell_outcome(outcome, "Power Off command sent");
+         });
 }
 
 void TidewellApp::_on_connection_lost() {

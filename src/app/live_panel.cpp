@@ -119,6 +119,11 @@ void TidewellApp::_build_live_panel() {
     status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     status->setContentsMargins(0, 12, 0, 6);
     grid->addWidget(status, 1, 6, 1, 3);
+    // Below it, while the operator's actions queue behind others at the radio.
+    ElidedLabel* waiting = bound_label(section, _vars.radio_wait_var, nullptr);
+    waiting->setObjectName("radioWaitStatus");
+    waiting->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    grid->addWidget(waiting, 2, 6, 1, 3);
 
     // Row 1: the two titles.
     ElidedLabel* selected_title = bound_label(section, _vars.selected_title_var, "Title");

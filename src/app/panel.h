@@ -31,8 +31,9 @@ public:
     // Last step of every applied snapshot, for panels that keep what the radio reported.
     virtual void _record_snapshot(const Snapshot& /*snap*/) {}
 
-    // The one action other panels start: only the target section does anything with it.
-    virtual void _set_target_all() {}
+    // The one action other panels start: only the target section does anything with it
+    // (and returns true; `then` runs once its outcome is shown).
+    virtual bool _set_target_all(const std::function<void()>& /*then*/) { return false; }
 
     // Start-up (after every panel is built) and "Set Defaults": the memory section's steps.
     virtual void _load_memories() {}

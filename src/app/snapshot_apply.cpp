@@ -162,7 +162,7 @@ void TidewellApp::_apply_tx_timeout(const Snapshot& snap) {
     if (now - *tx_started_at < static_cast<double>(_vars.tx_timeout_seconds_var.get())) return;
     // Not cleared here: until a snapshot shows MOX off, every snapshot tries again.
     _log("TX timeout hit. Returning radio to RX.");
-    _safe_call([this] { _cat->set_mox(false); }, "MOX OFF by timeout");
+    _unkey("MOX OFF by timeout");
 }
 
 }  // namespace tidewell

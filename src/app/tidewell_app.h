@@ -121,6 +121,18 @@ public:
     void _log(const std::string& message, const std::string& event = "INFO") override;
     bool _require_connection() override;
     void _refresh_all(bool force_target = false) override;
+    bool _act(ActionWork work, Refresh refresh, ActionFinish finish) override;
+    void _show_refresh(const Snapshot& snap, bool force_target = false) override {
+        _apply_snapshot(snap, force_target);
+    }
+    // Unkeys through the station, ahead of everything, and leaves the record to the radio's
+    // next reading; `success` is logged once done, an error as an action's is.
+    void _unkey(std::string success);
+    // An action that has waited this long behind others is mentioned in the window.
+    static constexpr double WAITING_NOTICE_S = 0.5;
+    static constexpr int WAITING_CHECK_MS = 200;
+    // Operator actions handed to the station whose outcome has not been shown yet.
+    int pending_actions() const { return _actions_pending; }
     void post(std::function<void()> closure) override { _poster.post(std::move(closure)); }
     AfterId after(int ms, std::function<void()> action) override {
         return _timers.after(ms, std::move(action));
@@ -205,7 +217,7 @@ public:
     void _refresh_split_buttons(bool split_on);
     void _sync_scanner_to_band(const std::string& band, const std::string& mode);
     void _update_mode_controls(const std::string& band) override;
-    void _set_target_all() override;
+    void _set_target_all(std::function<void()> then = {}) override;
     void _refresh_dsp_button(const std::string& label, bool on);
     void _refresh_preamp_buttons(int mode);
     void _update_sm_panel(int raw);
@@ -290,6 +302,11 @@ private:
     std::uint64_t _seen_snapshots = 0;
     std::uint64_t _seen_s_meter_reads = 0;
     std::uint64_t _seen_frequency_reads = 0;
+    int _actions_pending = 0;  // UI thread
+    // While actions are pending: whether one has waited long enough at the station to say
+    // so in the window.
+    AfterId _waiting_check_after_id = 0;
+    void _check_waiting();
     std::optional<double> tx_started_at;
     std::optional<std::string> _last_active_vfo;
 

@@ -123,12 +123,12 @@ void LevelsPanel::_send_from_slider(Row& r) {
     if (*r.updating || !_app.cat().is_connected()) return;
     long long level = std::clamp(r.value->get(), r.send_min, r.send_max);
     if (r.af_gain) level = _percent_to_ag_raw(level);
-    try {
-        (_app.cat().*r.send)(level);
-    } catch (const std::exception& error) {
-        // A drag must not pile up dialogs; the next snapshot shows the radio's level.
-        _app._log(std::string("Error: ") + error.what());
-    }
+    _app._act([send = r.send, level](YaesuCAT& link) { (link.*send)(level); }, Refresh::Never,
+              [this](const ActionOutcome& outcome) {
+                  // A drag must not pile up dialogs; the next snapshot shows the radio's
+                  // level.
+                  if (!outcome.ok()) _app._log("Error: " + outcome.error);
+              });
 }
 
 // A level the radio refuses in its present mode (the mic gain in CW and RTTY) is greyed

@@ -43,8 +43,13 @@ void QuickModesPanel::_quick_mode(const std::string& name) {
         const std::string mode(upper ? family.upper : family.lower);
         upper = !upper;
         _app.vars().target_mode_var.set(mode);
-        if (_app.cat().is_connected()) _target._set_target_mode();
-        _app._log("Quick button: " + name + " -> " + mode);
+        const auto tell = [this, line = "Quick button: " + name + " -> " + mode] { _app._log(line); };
+        // After the mode change's own line, as the change comes first.
+        if (_app.cat().is_connected()) {
+            _target._set_target_mode(tell);
+        } else {
+            tell();
+        }
         return;
     }
 }

@@ -36,9 +36,9 @@ QGridLayout* three_columns(QWidget* row) {
 ReceiverFunctions::ReceiverFunctions(AppContext& app, QWidget* parent)
     : _app(app),
       _functions{{
-          {"NB", &app.vars().nb_on_var, &YaesuCAT::set_nb},
-          {"DNR", &app.vars().dnr_on_var, &YaesuCAT::set_dnr},
-          {"CONT/APF", &app.vars().contour_on_var, &YaesuCAT::set_contour_apf},
+          {"NB", &app.vars().nb_on_var, &YaesuCAT::set_nb, nullptr, {}, 0},
+          {"DNR", &app.vars().dnr_on_var, &YaesuCAT::set_dnr, nullptr, {}, 0},
+          {"CONT/APF", &app.vars().contour_on_var, &YaesuCAT::set_contour_apf, nullptr, {}, 0},
       }} {
     _function_row = new QWidget(parent);
     QGridLayout* functions = three_columns(_function_row);
@@ -96,29 +96,38 @@ void ReceiverFunctions::_toggle_contour_apf() {
 void ReceiverFunctions::_toggle(Toggle& toggle) {
     if (!_app._require_connection()) return;
     // The flag as last known here: a change made on the radio shows after the next poll.
-    const bool next = !toggle.flag->get();
-    try {
-        (_app.cat().*toggle.send)(next);
-    } catch (const std::exception& error) {
-        _app._log(std::string(toggle.label) + " toggle error: " + error.what());
+    const bool next = !toggle.asked.value_or(toggle.flag->get());
+    const auto send = toggle.send;
+    Toggle* const t = &toggle;
+    if (!_app._act([send, next](YaesuCAT& link) { (link.*send)(next); }, Refresh::Never,
+                   [this, t, next](const ActionOutcome& outcome) {
+                       if (--t->in_flight == 0) t->asked.reset();
+                       if (!outcome.ok()) {
+                           _app._log(std::string(t->label) + " toggle error: " + outcome.error);
+                           return;
+                       }
+                       t->flag->set(next);
+                       _refresh_dsp_button(t->label, next);
+                       _app._log(std::string(t->label) + (next ? " ON" : " OFF"));
+                   })) {
         return;
     }
-    toggle.flag->set(next);
-    _refresh_dsp_button(toggle.label, next);
-    _app._log(std::string(toggle.label) + (next ? " ON" : " OFF"));
+    toggle.asked = next;
+    ++toggle.in_flight;
 }
 
 void ReceiverFunctions::_set_preamp(int mode) {
     if (!_app._require_connection()) return;
-    try {
-        _app.cat().set_preamp(mode);
-    } catch (const std::exception& error) {
-        _app._log(std::string("Pre-Amp set error: ") + error.what());
-        return;
-    }
-    _app.vars().preamp_mode_var.set(mode);
-    _refresh_preamp_buttons(mode);
-    _app._log(std::string("Pre-Amp set to ") + PREAMP_NAMES.at(mode));
+    _app._act([mode](YaesuCAT& link) { link.set_preamp(mode); }, Refresh::Never,
+              [this, mode](const ActionOutcome& outcome) {
+                  if (!outcome.ok()) {
+                      _app._log(std::string("Pre-Amp set error: ") + outcome.error);
+                      return;
+                  }
+                  _app.vars().preamp_mode_var.set(mode);
+                  _refresh_preamp_buttons(mode);
+                  _app._log(std::string("Pre-Amp set to ") + PREAMP_NAMES.at(mode));
+              });
 }
 
 }  // namespace tidewell

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <optional>
 #include <string>
 
 #include "app/app_context.h"
@@ -43,6 +44,10 @@ class ReceiverFunctions {
         Bound<bool>* flag;
         void (YaesuCAT::*send)(bool);
         QPushButton* button = nullptr;
+        // What the latest click asked for while presses are still on their way, so a
+        // second click before the first is done asks for the opposite of the first.
+        std::optional<bool> asked;
+        int in_flight = 0;
     };
     void _toggle(Toggle& toggle);
 

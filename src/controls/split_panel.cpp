@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <exception>
 #include <limits>
+#include <memory>
 
 #include "app/binding.h"
 #include "app/elided_widgets.h"
@@ -17,6 +18,20 @@
 #include "radio/radio_tables.h"
 
 namespace tidewell {
+
+namespace {
+
+// Receive and transmit frequencies: the active VFO's and the other one's.
+RxTx read_rx_tx(YaesuCAT& link) {
+    if (link.get_active_vfo() == "A") {
+        const std::int64_t rx = link.get_vfo_a();
+        return {rx, link.get_vfo_b()};
+    }
+    const std::int64_t rx = link.get_vfo_b();
+    return {rx, link.get_vfo_a()};
+}
+
+}  // namespace
 
 namespace {
 
@@ -164,16 +179,6 @@ std::optional<std::int64_t> SplitPanel::_read_offset() const {
     return _app.vars().tx_offset_var.get();
 }
 
-std::pair<std::int64_t, std::int64_t> SplitPanel::_read_rx_tx() {
-    YaesuCAT& cat = _app.cat();
-    if (cat.get_active_vfo() == "A") {
-        const std::int64_t rx = cat.get_vfo_a();
-        return {rx, cat.get_vfo_b()};
-    }
-    const std::int64_t rx = cat.get_vfo_b();
-    return {rx, cat.get_vfo_a()};
-}
-
 void SplitPanel::_show_freqs(std::int64_t rx_hz, std::int64_t tx_hz) {
     _app.vars().split_rf_freq_var.set(hz_to_mhz_string(rx_hz));
     _app.vars().split_tx_freq_var.set(hz_to_mhz_string(tx_hz));
@@ -184,80 +189,115 @@ void SplitPanel::_show_split(bool on) {
     _refresh_split_buttons(on);
 }
 
-void SplitPanel::_update_split_freq_display() {
-    if (!_app.cat().is_connected()) return;
-    try {
-        const auto [rx, tx] = _read_rx_tx();
-        _show_freqs(rx, tx);
-    } catch (const std::exception& error) {
-        _app._log(std::string("Split freq display error: ") + error.what());
-    }
-}
-
 void SplitPanel::_on_split_on() {
-    if (!_app._require_connection()) return;
     const auto offset = _read_offset();
-    if (!offset) return;
-    _app._safe_call(
-        [this, offset] {
-            const auto [rx, tx] = _app.cat().set_split_with_offset(*offset);
-            _show_freqs(rx, tx);
-        },
-        "Split ON — TX offset " + signed_offset_text(*offset) + " Hz");
-    // Shown as intended even after a failure; the next snapshot shows the radio's state.
-    _show_split(true);
+    if (!_app._require_connection() || !offset) return;
+    auto freqs = std::make_shared<RxTx>();
+    _app._act([freqs, hz = *offset](YaesuCAT& link) { *freqs = link.set_split_with_offset(hz); },
+              Refresh::Never,
+              [this, freqs, hz = *offset](const ActionOutcome& outcome) {
+                  if (_app._tell_outcome(
+                          outcome, "Split ON — TX offset " + signed_offset_text(hz) + " Hz")) {
+                      _show_freqs(freqs->first, freqs->second);
+                  }
+                  // Shown as intended even after a failure; the next snapshot shows the
+                  // radio's state.
+                  _show_split(true);
+              });
 }
 
 void SplitPanel::_on_split_off() {
-    if (!_app._require_connection()) return;
-    _app._safe_call([this] { _app.cat().set_split(false); }, "Split OFF");
-    _show_split(false);
-    _update_split_freq_display();
+    struct Readback {
+        std::optional<RxTx> freqs;
+        std::string error;
+    };
+    auto readback = std::make_shared<Readback>();
+    _app._act(
+        [readback](YaesuCAT& link) {
+            std::exception_ptr failed;
+            try {
+                link.set_split(false);
+            } catch (...) {
+                failed = std::current_exception();
+            }
+            // Both frequencies are read back whatever became of the switch, in the same
+            // unit, so the fields show what the radio holds now.
+            if (link.is_connected()) {
+                try {
+                    readback->freqs = read_rx_tx(link);
+                } catch (const std::exception& error) {
+                    readback->error = error.what();
+                }
+            }
+            if (failed) std::rethrow_exception(failed);
+        },
+        Refresh::Never,
+        [this, readback](const ActionOutcome& outcome) {
+            _app._tell_outcome(outcome, "Split OFF");
+            _show_split(false);
+            if (readback->freqs) _show_freqs(readback->freqs->first, readback->freqs->second);
+            if (!readback->error.empty()) {
+                _app._log("Split freq display error: " + readback->error);
+            }
+        });
 }
 
 void SplitPanel::_toggle_split() {
-    if (!_app._require_connection()) return;
-    const auto freqs = _app._safe_call(
-        [this] {
-            YaesuCAT& cat = _app.cat();
-            cat.swap_vfos();
-            _app.clock().sleep(0.06);
-            cat.set_split(true);
-            _app.clock().sleep(0.05);
-            return _read_rx_tx();
+    auto freqs = std::make_shared<RxTx>();
+    Clock& clock = _app.clock();
+    _app._act(
+        [freqs, &clock](YaesuCAT& link) {
+            link.swap_vfos();
+            clock.sleep(0.06);
+            link.set_split(true);
+            clock.sleep(0.05);
+            *freqs = read_rx_tx(link);
         },
-        "Toggle Split — VFOs swapped, split kept ON");
-    if (freqs) _show_freqs(freqs->first, freqs->second);
-    _show_split(true);
+        Refresh::Never,
+        [this, freqs](const ActionOutcome& outcome) {
+            if (_app._tell_outcome(outcome, "Toggle Split — VFOs swapped, split kept ON")) {
+                _show_freqs(freqs->first, freqs->second);
+            }
+            _show_split(true);
+        });
 }
 
 void SplitPanel::_apply_tx_offset() {
-    if (!_app._require_connection()) return;
     const auto offset = _read_offset();
-    if (!offset) return;
-    _app._safe_call(
-        [this, offset] {
-            YaesuCAT& cat = _app.cat();
-            const bool a_active = cat.get_active_vfo() == "A";
-            const std::int64_t rx = a_active ? cat.get_vfo_a() : cat.get_vfo_b();
-            const std::int64_t tx = split_tx_frequency(rx, *offset);
+    if (!_app._require_connection() || !offset) return;
+    auto freqs = std::make_shared<RxTx>();
+    _app._act(
+        [freqs, hz = *offset](YaesuCAT& link) {
+            const bool a_active = link.get_active_vfo() == "A";
+            const std::int64_t rx = a_active ? link.get_vfo_a() : link.get_vfo_b();
+            const std::int64_t tx = split_tx_frequency(rx, hz);
             if (a_active) {
-                cat.set_vfo_b(tx);
+                link.set_vfo_b(tx);
             } else {
-                cat.set_vfo_a(tx);
+                link.set_vfo_a(tx);
             }
-            _show_freqs(rx, tx);
+            *freqs = {rx, tx};
         },
-        "TX offset applied: " + signed_offset_text(*offset) + " Hz");
+        Refresh::Never,
+        [this, freqs, hz = *offset](const ActionOutcome& outcome) {
+            if (_app._tell_outcome(outcome,
+                                   "TX offset applied: " + signed_offset_text(hz) + " Hz")) {
+                _show_freqs(freqs->first, freqs->second);
+            }
+        });
 }
 
 void SplitPanel::_toggle_xfc() {
     if (!_app._require_connection()) return;
     const bool on = _app.vars().split_xfc_var.get() != "ON";
     const std::string state = on ? "ON" : "OFF";
-    _app._safe_call([this, on] { _app.cat().write_only(on ? "RT1" : "RT0"); }, "XFC " + state);
-    // The label follows the press, not the radio: the clarifier is never read back.
+    // The label follows the press, not the radio: the clarifier is never read back. Set
+    // at once, so a second press before the first is done asks for the opposite.
     _app.vars().split_xfc_var.set(state);
+    _app._act([on](YaesuCAT& link) { link.write_only(on ? "RT1" : "RT0"); }, Refresh::Never,
+              [this, state](const ActionOutcome& outcome) {
+                  _app._tell_outcome(outcome, "XFC " + state);
+              });
 }
 
 }  // namespace tidewell

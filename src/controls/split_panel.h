@@ -15,6 +15,9 @@ class QSpinBox;
 
 namespace tidewell {
 
+// Receive and transmit frequencies, in that order.
+using RxTx = std::pair<std::int64_t, std::int64_t>;
+
 class SplitPanel : public Panel {
   public:
     // Lowest transmit frequency the offset may produce.
@@ -24,9 +27,6 @@ class SplitPanel : public Panel {
 
     // Display step: "On" green / "Off" plain while split is on, the reverse while off.
     void _refresh_split_buttons(bool is_on) override;
-    // Reads both frequencies from the radio into the two fields; failures only log.
-    void _update_split_freq_display();
-
     void _on_split_on();
     void _on_split_off();
     void _toggle_split();
@@ -37,8 +37,6 @@ class SplitPanel : public Panel {
     void _build();
     // The offset as a whole number, or nothing when the field does not hold one.
     std::optional<std::int64_t> _read_offset() const;
-    // Receive and transmit frequencies: the active VFO's and the other one's.
-    std::pair<std::int64_t, std::int64_t> _read_rx_tx();
     void _show_freqs(std::int64_t rx_hz, std::int64_t tx_hz);
     void _show_split(bool on);
 

@@ -26,6 +26,15 @@ namespace tidewell {
 
 namespace {
 
+// Writes `hz` to the VFO named "A" or "B".
+void tune(YaesuCAT& link, const std::string& vfo, std::int64_t hz) {
+    if (vfo == "A") {
+        link.set_vfo_a(hz);
+    } else {
+        link.set_vfo_b(hz);
+    }
+}
+
 // Calls `on_focus` whenever a watched widget gains keyboard focus; lets the event through.
 class FocusLock : public QObject {
   public:
@@ -95,14 +104,7 @@ std::int64_t nudged_hz(std::int64_t start_hz, std::int64_t step_hz, int directio
 
 TargetPanel::TargetPanel(AppContext& app)
     : _app(app),
-      _nudges(
-          [&app](std::int64_t hz, const std::string& vfo) {
-              if (vfo == "A") {
-                  app.cat().set_vfo_a(hz);
-              } else {
-                  app.cat().set_vfo_b(hz);
-              }
-          },
+      _nudges([&app](std::int64_t hz, const std::string& vfo) { tune(app.cat(), vfo, hz); },
           [&app](const std::string& error) {
               app.post([&app, error] { app._log("Nudge error: " + error); });
           }) {
@@ -163,13 +165,13 @@ void TargetPanel::_build() {
     struct SetEntry {
         const char* text;
         const char* name;
-        void (TargetPanel::*action)();
+        std::function<void()> action;
     };
     const SetEntry set_entries[4] = {
-        {"Set Freq", "setFreq", &TargetPanel::_set_target_freq},
-        {"Set Mode", "setMode", &TargetPanel::_set_target_mode},
-        {"Set Band", "setBand", &TargetPanel::_set_target_band},
-        {"Set All", "setAll", &TargetPanel::_set_target_all},
+        {"Set Freq", "setFreq", [this] { _set_target_freq(); }},
+        {"Set Mode", "setMode", [this] { _set_target_mode(); }},
+        {"Set Band", "setBand", [this] { _set_target_band(); }},
+        {"Set All", "setAll", [this] { _set_target_all_now(); }},
     };
     // One equal row across all eight columns: placed straight in the grid, the last pair of
     // columns (empty above) came out narrower than the others.
@@ -179,7 +181,7 @@ void TargetPanel::_build() {
         set_variant(button, "Big");
         button->setObjectName(QLatin1String(set_entries[i].name));
         QObject::connect(button, &QPushButton::clicked, button,
-                         [this, action = set_entries[i].action] { (this->*action)(); });
+                         [action = set_entries[i].action] { action(); });
         set_row->addWidget(button, 1);
         _set_btns[i] = button;
     }
@@ -214,14 +216,6 @@ void TargetPanel::_lock_target_inputs(QEvent* /*event*/) {
     _app.vars().target_locked = true;
 }
 
-void TargetPanel::_tune(const std::string& vfo, std::int64_t hz) {
-    if (vfo == "A") {
-        _app.cat().set_vfo_a(hz);
-    } else {
-        _app.cat().set_vfo_b(hz);
-    }
-}
-
 void TargetPanel::_on_target_band_selected(QEvent* /*event*/) {
     AppVars& v = _app.vars();
     const std::string band = v.target_band_var.get();
@@ -240,20 +234,35 @@ void TargetPanel::_on_target_band_selected(QEvent* /*event*/) {
     const std::string vfo = v.active_vfo_var.get();
     // A nudge still waiting must not land on the new band.
     _nudges.discard_pending();
-    _app._safe_call(
-        [&] {
-            const auto recall = _app.cat().set_band_and_await_recall(band, vfo, BAND_SETTLE_S);
-            _tune(vfo, hz);
-            _app.clock().sleep(FREQ_SETTLE_S);
-            _app.cat().set_mode(mode, vfo);
-            _log_slow_recall(recall, vfo, mhz);
+    auto recall = std::make_shared<YaesuCAT::BandRecall>();
+    Clock& clock = _app.clock();
+    _app._act(
+        [band, vfo, hz, mode, recall, &clock](YaesuCAT& link) {
+            *recall = link.set_band_and_await_recall(band, vfo, BAND_SETTLE_S);
+            tune(link, vfo, hz);
+            clock.sleep(FREQ_SETTLE_S);
+            link.set_mode(mode, vfo);
         },
-        "Band changed to " + band + ": " + mhz + " MHz  " + mode);
+        Refresh::Always,
+        [this, recall, vfo, mhz, line = "Band changed to " + band + ": " + mhz + " MHz  " + mode](
+            const ActionOutcome& outcome) {
+            if (_app._tell_outcome(outcome, line)) _log_slow_recall(*recall, vfo, mhz);
+            _show_holding_target(outcome);
+        });
+}
 
-    // The fields keep the band defaults through this refresh.
+// The refresh after a band change or Set All: the fields keep what was sent through it.
+void TargetPanel::_show_holding_target(const ActionOutcome& outcome) {
+    AppVars& v = _app.vars();
     v.target_locked = true;
-    _app._refresh_all();
+    if (outcome.snapshot) _app._show_refresh(*outcome.snapshot);
     v.target_locked = false;
+}
+
+// The refresh after Set Freq, Mode or Band: the fields follow the radio again.
+void TargetPanel::_show_releasing_target(const ActionOutcome& outcome) {
+    _app.vars().target_locked = false;
+    if (outcome.snapshot) _app._show_refresh(*outcome.snapshot);
 }
 
 // The frequency waits for the radio's band-stack recall, which would otherwise overwrite
@@ -288,58 +297,78 @@ void TargetPanel::_set_target_freq_hz(std::int64_t hz) {
     AppVars& v = _app.vars();
     const std::string vfo = v.active_vfo_var.get();
     _nudges.discard_pending();
-    _app._safe_call([&] { _tune(vfo, hz); },
-                    "Set VFO " + vfo + " to " + hz_to_mhz_string(hz) + " MHz");
-    v.target_locked = false;
-    _app._refresh_all();
+    _act_and_release([vfo, hz](YaesuCAT& link) { tune(link, vfo, hz); },
+                     "Set VFO " + vfo + " to " + hz_to_mhz_string(hz) + " MHz");
 }
 
-void TargetPanel::_set_target_mode() {
+void TargetPanel::_set_target_mode(std::function<void()> then) {
     AppVars& v = _app.vars();
     const std::string mode = v.target_mode_var.get();
     const std::string vfo = v.active_vfo_var.get();
-    _app._safe_call(
-        [&] {
-            YaesuCAT& cat = _app.cat();
+    _act_and_release(
+        [vfo, mode](YaesuCAT& link) {
             // Written back after the mode so that a mode change never moves the frequency.
-            const std::int64_t hz = vfo == "A" ? cat.get_vfo_a() : cat.get_vfo_b();
-            cat.set_mode(mode, vfo);
-            _tune(vfo, hz);
+            const std::int64_t hz = vfo == "A" ? link.get_vfo_a() : link.get_vfo_b();
+            link.set_mode(mode, vfo);
+            tune(link, vfo, hz);
         },
-        "Set VFO " + vfo + " mode to " + mode + " (frequency preserved)");
-    v.target_locked = false;
-    _app._refresh_all();
+        "Set VFO " + vfo + " mode to " + mode + " (frequency preserved)", std::move(then));
 }
 
 void TargetPanel::_set_target_band() {
-    AppVars& v = _app.vars();
-    const std::string band = v.target_band_var.get();
+    const std::string band = _app.vars().target_band_var.get();
     _nudges.discard_pending();
-    _app._safe_call([&] { _app.cat().set_band(band); }, "Set band to " + band);
-    v.target_locked = false;
-    _app._refresh_all();
+    _act_and_release([band](YaesuCAT& link) { link.set_band(band); }, "Set band to " + band);
 }
 
-void TargetPanel::_set_target_all() {
+// One of the Set actions whose refresh lets the fields follow the radio again. Without a
+// link the warning shows and the fields are released at once.
+void TargetPanel::_act_and_release(ActionWork work, std::string success,
+                                   std::function<void()> then) {
+    const bool handed =
+        _app._act(std::move(work), Refresh::Always,
+                  [this, success = std::move(success), then](const ActionOutcome& outcome) {
+                      _app._tell_outcome(outcome, success);
+                      _show_releasing_target(outcome);
+                      if (then) then();
+                  });
+    if (handed) return;
+    _app.vars().target_locked = false;
+    if (then) then();
+}
+
+bool TargetPanel::_set_target_all(const std::function<void()>& then) {
+    _set_target_all_now(then);
+    return true;
+}
+
+void TargetPanel::_set_target_all_now(std::function<void()> then) {
     AppVars& v = _app.vars();
     const std::string vfo = v.active_vfo_var.get();
     const std::string band = v.target_band_var.get();
     const std::string freq = v.target_freq_var.get();
     const std::string mode = v.target_mode_var.get();
     _nudges.discard_pending();
-    _app._safe_call(
-        [&] {
+    auto recall = std::make_shared<YaesuCAT::BandRecall>();
+    auto hz = std::make_shared<std::int64_t>(0);
+    const bool handed = _app._act(
+        [vfo, band, freq, mode, recall, hz](YaesuCAT& link) {
             // Converted first: a bad frequency sends nothing.
-            const std::int64_t hz = mhz_string_to_hz(freq);
-            const auto recall = _app.cat().set_band_and_await_recall(band, vfo, BAND_SETTLE_S);
-            _tune(vfo, hz);
-            _app.cat().set_mode(mode, vfo);
-            _log_slow_recall(recall, vfo, hz_to_mhz_string(hz));
+            *hz = mhz_string_to_hz(freq);
+            *recall = link.set_band_and_await_recall(band, vfo, BAND_SETTLE_S);
+            tune(link, vfo, *hz);
+            link.set_mode(mode, vfo);
         },
-        "Applied target band/frequency/mode");
-    v.target_locked = true;
-    _app._refresh_all();
+        Refresh::Always,
+        [this, recall, hz, vfo, then](const ActionOutcome& outcome) {
+            if (_app._tell_outcome(outcome, "Applied target band/frequency/mode"))
+                _log_slow_recall(*recall, vfo, hz_to_mhz_string(*hz));
+            _show_holding_target(outcome);
+            if (then) then();
+        });
+    if (handed) return;
     v.target_locked = false;
+    if (then) then();
 }
 
 void TargetPanel::_nudge_frequency(int direction) {

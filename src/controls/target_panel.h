@@ -39,9 +39,11 @@ class TargetPanel : public Panel {
     // What "Set Freq" does once the field has become hertz, for other ways of choosing a
     // frequency (a click on the band activity picture): the same write, message and lock.
     void _set_target_freq_hz(std::int64_t hz);
-    void _set_target_mode();
+    // `then` runs on the UI thread once the outcome is shown (or at once without a link).
+    void _set_target_mode(std::function<void()> then = {});
     void _set_target_band();
-    void _set_target_all() override;
+    bool _set_target_all(const std::function<void()>& then) override;
+    void _set_target_all_now(std::function<void()> then = {});
     // +1 up, -1 down, by the chosen step; the radio write happens in the background.
     void _nudge_frequency(int direction);
 
@@ -69,8 +71,9 @@ class TargetPanel : public Panel {
     void _log_slow_recall(const YaesuCAT::BandRecall& recall, const std::string& vfo,
                           const std::string& mhz);
     void _build();
-    // Writes `hz` to the VFO named "A" or "B".
-    void _tune(const std::string& vfo, std::int64_t hz);
+    void _act_and_release(ActionWork work, std::string success, std::function<void()> then = {});
+    void _show_holding_target(const ActionOutcome& outcome);
+    void _show_releasing_target(const ActionOutcome& outcome);
 
     AppContext& _app;
     NudgeSender _nudges;

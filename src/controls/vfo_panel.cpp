@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <memory>
 
 #include "app/style.h"
 #include "radio/radio_tables.h"
@@ -56,63 +57,84 @@ void VfoPanel::_select_vfo(const std::string& which) {
     if (!_app._require_connection()) return;
     std::string letter = which;
     for (char& c : letter) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-
-    AppVars& v = _app.vars();
-    // Snapshots that arrive meanwhile (during the error dialog) leave the VFO displays be.
-    v._vfo_switching = true;
-    try {
-        if (letter != "A" && letter != "B") throw InvalidValueError("VFO must be A or B");
-        YaesuCAT& cat = _app.cat();
-        const bool a = letter == "A";
-        const std::int64_t hz = a ? cat.get_vfo_a() : cat.get_vfo_b();
-        const std::string band(infer_band(hz));
-        cat.set_active_vfo(letter);
-        _app.clock().sleep(SELECT_SETTLE_S);
-        // Written back so the newly active VFO stays exactly where it was; no band or mode
-        // command, as either would move or change it.
-        if (a) {
-            cat.set_vfo_a(hz);
-        } else {
-            cat.set_vfo_b(hz);
-        }
-        v.active_vfo_var.set(letter);
-        _app._log("Selected VFO " + letter + ": " + hz_to_mhz_string(hz) + " MHz  " + band);
-    } catch (const std::exception& error) {
-        _report("Error selecting VFO " + letter, error.what());
-        v._vfo_switching = false;
+    if (letter != "A" && letter != "B") {
+        _report("Error selecting VFO " + letter, "VFO must be A or B");
         return;
     }
-    v._vfo_switching = false;
 
-    v.target_locked = true;
-    _app._refresh_all(true);
-    v.target_locked = false;
+    AppVars& v = _app.vars();
+    // Records that arrive meanwhile (and during an error dialog) leave the VFO displays be.
+    v._vfo_switching = true;
+    auto hz = std::make_shared<std::int64_t>(0);
+    Clock& clock = _app.clock();
+    const bool started = _app._act(
+        [letter, hz, &clock](YaesuCAT& link) {
+            const bool a = letter == "A";
+            *hz = a ? link.get_vfo_a() : link.get_vfo_b();
+            link.set_active_vfo(letter);
+            clock.sleep(SELECT_SETTLE_S);
+            // Written back so the newly active VFO stays exactly where it was; no band or
+            // mode command, as either would move or change it.
+            if (a) {
+                link.set_vfo_a(*hz);
+            } else {
+                link.set_vfo_b(*hz);
+            }
+        },
+        Refresh::OnSuccess,
+        [this, letter, hz](const ActionOutcome& outcome) {
+            AppVars& vars = _app.vars();
+            if (!outcome.ok()) {
+                _report("Error selecting VFO " + letter, outcome.error);
+                vars._vfo_switching = false;
+                return;
+            }
+            vars.active_vfo_var.set(letter);
+            _app._log("Selected VFO " + letter + ": " + hz_to_mhz_string(*hz) + " MHz  " +
+                      std::string(infer_band(*hz)));
+            vars._vfo_switching = false;
+            if (!outcome.snapshot) return;
+            vars.target_locked = true;
+            _app._show_refresh(*outcome.snapshot, true);
+            vars.target_locked = false;
+        });
+    if (!started) v._vfo_switching = false;
 }
 
 void VfoPanel::_swap_vfos() {
-    if (!_app._require_connection()) return;
-    try {
-        _app.cat().swap_vfos();
-        _app.clock().sleep(SWAP_SETTLE_S);
-        _app._log("Swapped VFO A and B");
-    } catch (const std::exception& error) {
-        _report("Error swapping VFOs", error.what());
-        return;
-    }
-    _app._refresh_all();
+    Clock& clock = _app.clock();
+    _app._act(
+        [&clock](YaesuCAT& link) {
+            link.swap_vfos();
+            clock.sleep(SWAP_SETTLE_S);
+        },
+        Refresh::OnSuccess,
+        [this](const ActionOutcome& outcome) {
+            _finish(outcome, "Swapped VFO A and B", "Error swapping VFOs");
+        });
 }
 
 void VfoPanel::_copy_a_to_b() {
-    if (!_app._require_connection()) return;
-    try {
-        _app.cat().copy_a_to_b();
-        _app.clock().sleep(COPY_SETTLE_S);
-        _app._log("Copied VFO A to B");
-    } catch (const std::exception& error) {
-        _report("Error copying A to B", error.what());
+    Clock& clock = _app.clock();
+    _app._act(
+        [&clock](YaesuCAT& link) {
+            link.copy_a_to_b();
+            clock.sleep(COPY_SETTLE_S);
+        },
+        Refresh::OnSuccess,
+        [this](const ActionOutcome& outcome) {
+            _finish(outcome, "Copied VFO A to B", "Error copying A to B");
+        });
+}
+
+void VfoPanel::_finish(const ActionOutcome& outcome, const std::string& done,
+                       const std::string& failed) {
+    if (!outcome.ok()) {
+        _report(failed, outcome.error);
         return;
     }
-    _app._refresh_all();
+    _app._log(done);
+    if (outcome.snapshot) _app._show_refresh(*outcome.snapshot);
 }
 
 }  // namespace tidewell

@@ -32,6 +32,8 @@ class VfoPanel : public Panel {
   private:
     // Logs "{prefix}: {error}" and shows the "Radio error" dialog.
     void _report(const std::string& prefix, const std::string& error);
+    // The outcome of a swap or copy: the line (or the error) and the refresh.
+    void _finish(const ActionOutcome& outcome, const std::string& done, const std::string& failed);
 
     AppContext& _app;
     std::array<QPushButton*, 4> _buttons{};

@@ -267,8 +267,15 @@ void MemoriesPanel::_recall_memory() {
     v.target_band_var.set(memory_band_var.get());
     v.target_freq_var.set(memory_freq_var.get());
     v.target_mode_var.set(memory_mode_var.get());
-    if (_app.cat().is_connected()) _app._set_target_all();
-    _app._log("Recalled memory slot " + std::to_string(*slot));
+    const auto tell = [this, line = "Recalled memory slot " + std::to_string(*slot)] {
+        _app._log(line);
+    };
+    // After the recall's own line, as the radio is set first.
+    if (_app.cat().is_connected()) {
+        _app._set_target_all(tell);
+    } else {
+        tell();
+    }
 }
 
 void MemoriesPanel::_delete_memory() {

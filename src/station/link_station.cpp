@@ -5,6 +5,17 @@
 
 namespace tidewell {
 
+namespace {
+
+// Set on a station's thread while it runs a work item.
+thread_local std::optional<WorkClass> running_class;
+
+}  // namespace
+
+std::optional<WorkClass> LinkStation::current_work_class() {
+    return running_class;
+}
+
 LinkStation::LinkStation(std::unique_ptr<YaesuCAT> link)
     : _link(std::move(link)), _clock(_link->clock()) {
     if (_link->is_connected()) _board.link_up();  // handed over open
@@ -161,12 +172,18 @@ void LinkStation::_run_item(WorkItem& item) {
     WorkOutcome outcome;
     const double started = _clock.now();
     outcome.waited_s = started - item.submitted_at;
+    // A work item may run inside a snapshot's read boundary: the snapshot's own reads
+    // around it are polls again.
+    const std::optional<WorkClass> outer = running_class;
+    running_class = item.work_class;
+    if (item.work_class == WorkClass::Operator) ++_operator_units;
     try {
         item.work(*_link);
         if (!item.patch.empty()) outcome.sequence = _board.take_write(item.patch, _clock.now());
     } catch (...) {
         outcome.error = std::current_exception();
     }
+    running_class = outer;
     outcome.took_s = _clock.now() - started;
     if (!item.done) return;
     try {

@@ -35,6 +35,10 @@ class LinkStation {
     // most between two of its reads, the S-meter first, each kind this long after its
     // last read ended. The snapshot's own reading of the VFOs counts as a frequency read.
     static constexpr double IN_SNAPSHOT_PAUSE_S = 0.5;
+    // An action's refresh snapshot holds the operator's next action anyway, and queued
+    // actions leave no gaps for the S-meter: inside it the S-meter keeps closer to its
+    // pace between snapshots.
+    static constexpr double IN_REFRESH_S_METER_PAUSE_S = 0.2;
     // Client work yields to a poll overdue by this much, so a flood of client writes cannot
     // starve the record that the clients themselves read. The operator's work never yields.
     static constexpr double POLL_OVERDUE_S = 0.3;
@@ -63,6 +67,12 @@ class LinkStation {
     // Unkeying ("MX0"), urgent: ahead of everything, and inside a running snapshot at its
     // next read boundary.
     void unkey(Completion done = {});
+    // From work running on the station thread only: a whole snapshot read now, inside
+    // that work's unit (an action's refresh). Only unkeying and the fast reads come
+    // between its reads; it is published like the poll's own and the next poll snapshot
+    // waits its pause after it. Throws what the reads throw, and StationStoppedError when
+    // the station stops meanwhile.
+    Snapshot refresh_snapshot();
     // How long the oldest work not yet started has waited (0 when none waits), for the
     // window's "waiting for the radio…" while it grows beyond a moment.
     double longest_wait_s() const;
@@ -96,6 +106,10 @@ class LinkStation {
     void stop(Work unkey_first = {});
     bool stopping() const { return _stopping.load(); }
 
+    // The class of the work the calling thread is running for a station right now, if
+    // any: the link's traffic hooks tell the operator's exchanges from the polls by it.
+    static std::optional<WorkClass> current_work_class();
+
   private:
     struct SnapshotAbandoned {};
 
@@ -111,6 +125,8 @@ class LinkStation {
     void _poll_step();
     void _poll_snapshot();
     void _at_read_boundary(const Snapshot& so_far);
+    void _at_refresh_boundary(const Snapshot& so_far);
+    void _fast_reads_at_boundary(const Snapshot& so_far, double s_meter_pause);
     void _read_s_meter(double interval, double pause);
     void _read_frequency(double interval, double pause);
     void _report_link_lost(const std::string& error);
@@ -135,6 +151,7 @@ class LinkStation {
     double _next_s_meter_at = 0.0;
     double _next_frequency_at = 0.0;
     bool _snapshot_frequency_taken = false;  // the running snapshot's VFOs are published
+    std::uint64_t _operator_units = 0;       // operator work items run so far
     std::uint64_t _link_generation = 0;  // raised by every connect and disconnect
 
     std::atomic<std::thread::id> _thread_id{};

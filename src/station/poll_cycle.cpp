@@ -9,20 +9,6 @@
 
 namespace tidewell {
 
-namespace {
-
-std::string error_text(const std::exception_ptr& error) {
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
-
-}  // namespace
-
 // One step of the cycle: whatever is due, or else a pause until the next is due that
 // ends early when work arrives.
 void LinkStation::_poll_step() {
@@ -40,6 +26,7 @@ void LinkStation::_poll_step() {
 
 void LinkStation::_poll_snapshot() {
     Snapshot snap;
+    const std::uint64_t operator_units_before = _operator_units;
     try {
         _snapshot_frequency_taken = false;
         snap = _link->status_snapshot([this](const Snapshot& so_far) { _at_read_boundary(so_far); });
@@ -49,9 +36,16 @@ void LinkStation::_poll_snapshot() {
     } catch (const SnapshotAbandoned&) {
         return;  // stopping, polling stopped or the link changed: nothing to report
     } catch (...) {
-        _report_link_lost(error_text(std::current_exception()));
+        WorkOutcome failed;
+        failed.error = std::current_exception();
+        _report_link_lost(failed.error_text());
         return;
     }
+    // An operator's action ran between the reads: what was read before it may be gone
+    // (a mode changed after the mode was read), and nothing marks the action's fields as
+    // newer. The action's own refresh, when it had one, already published the radio and
+    // put off the next snapshot; otherwise the next one starts at once.
+    if (_operator_units != operator_units_before) return;
     _board.take_snapshot(snap);
     _next_snapshot_at = _clock.now() + SNAPSHOT_PAUSE_S;
 }
@@ -91,6 +85,37 @@ void LinkStation::_at_read_boundary(const Snapshot& so_far) {
         _run_item(*item);
         abandon_if_needed();
     }
+    _fast_reads_at_boundary(so_far, IN_SNAPSHOT_PAUSE_S);
+}
+
+// A refresh inside an operator's unit lets nothing of other callers in but unkeying; the
+// fast reads keep their pace, so the S-meter does not stall while actions queue up.
+void LinkStation::_at_refresh_boundary(const Snapshot& so_far) {
+    if (_stopping.load()) throw StationStoppedError();
+    for (;;) {
+        std::optional<WorkItem> item;
+        {
+            std::lock_guard<std::mutex> guard(_mutex);
+            item = _queue.pop(WorkClass::Urgent);
+        }
+        if (!item) break;
+        _run_item(*item);
+    }
+    _fast_reads_at_boundary(so_far, IN_REFRESH_S_METER_PAUSE_S);
+}
+
+Snapshot LinkStation::refresh_snapshot() {
+    _snapshot_frequency_taken = false;
+    Snapshot snap =
+        _link->status_snapshot([this](const Snapshot& so_far) { _at_refresh_boundary(so_far); });
+    snap.keyer_wpm = _link->paced_keyer_speed();
+    // As good as the poll's own snapshot: published, and the next one waits its pause.
+    _board.take_snapshot(snap);
+    _next_snapshot_at = _clock.now() + SNAPSHOT_PAUSE_S;
+    return snap;
+}
+
+void LinkStation::_fast_reads_at_boundary(const Snapshot& so_far, double s_meter_pause) {
     // The snapshot's own reading of the VFOs is news at once, and makes a fast read of
     // the frequency needless for a while.
     if (!_snapshot_frequency_taken && so_far.vfo_a > 0 && so_far.vfo_b > 0) {
@@ -103,7 +128,7 @@ void LinkStation::_at_read_boundary(const Snapshot& so_far) {
     // One fast read at most: each stretches the snapshot.
     const double now = _clock.now();
     if (now >= _next_s_meter_at) {
-        _read_s_meter(0.0, IN_SNAPSHOT_PAUSE_S);
+        _read_s_meter(0.0, s_meter_pause);
     } else if (now >= _next_frequency_at) {
         _read_frequency(0.0, IN_SNAPSHOT_PAUSE_S);
     }
@@ -136,7 +161,9 @@ void LinkStation::_read_frequency(double interval, double pause) {
 // Once per loss: polling stops, the record says why, and the listener hears it. The link
 // stays as it is; whoever listens decides whether to close it and try again.
 void LinkStation::_report_link_lost(const std::string& error) {
-    _polling.store(false);
+    // Polling stopped by its owner while the failed read was under way: whoever stopped
+    // it decides what comes next, and the failure is no news.
+    if (!_polling.exchange(false)) return;
     _board.link_lost(error);
     LinkLostListener listener;
     {

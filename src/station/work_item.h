@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <exception>
 #include <functional>
+#include <string>
 
 #include "radio/errors.h"
 #include "cat/yaesu_cat.h"
@@ -33,6 +34,17 @@ struct WorkOutcome {
     std::uint64_t sequence = 0;
 
     bool ok() const { return !error; }
+    // What the failure says; empty when the work succeeded.
+    std::string error_text() const {
+        if (!error) return {};
+        try {
+            std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            return e.what();
+        } catch (...) {
+            return "unknown error";
+        }
+    }
 };
 
 // All the steps of one unit: nothing else reaches the link between them, pauses included.

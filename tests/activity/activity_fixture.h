@@ -58,12 +58,14 @@ class ActivityTest : public ConnectedTest {
         stop_scan();
     }
 
-    // Sends a press (or a move) to the picture at `point`, as the pointer would.
+    // Sends a press (or a move) to the picture at `point`, as the pointer would, and lets
+    // the station finish the tuning it hands over.
     void press(QPoint point) {
         QMouseEvent event(QEvent::MouseButtonPress, QPointF(point),
                           view().mapToGlobal(QPointF(point)), Qt::LeftButton, Qt::LeftButton,
                           Qt::NoModifier);
         QCoreApplication::sendEvent(&view(), &event);
+        h.settle_actions();
     }
     void move_to(QPoint point) {
         QMouseEvent event(QEvent::MouseMove, QPointF(point), view().mapToGlobal(QPointF(point)),

@@ -472,10 +472,16 @@ class AppHarness {
     W* widget(const char* object_name) {
         return _app->findChild<W*>(QString::fromLatin1(object_name));
     }
-    // Clicks a button the way the operator does (press and release on it).
+    // Clicks a button the way the operator does (press and release on it), and lets the
+    // station finish what the click handed it, so the test sees its outcome.
     void click(const char* object_name) {
         auto* button = widget<QAbstractButton>(object_name);
         if (button) button->click();
+        settle_actions();
+    }
+    // Until the operator's actions handed to the station have shown their outcome.
+    bool settle_actions(int timeout_ms = 10000) {
+        return pump_until([this] { return _app->pending_actions() == 0; }, timeout_ms);
     }
     // Commands the radio received, with their ";".
     std::vector<std::string> received() const { return _radio->received(); }

@@ -18,8 +18,9 @@
 
 namespace tidewell::testing {
 
-// Every exchange the calling (UI) thread makes from attach() on, with the clock time at
-// which it finished. Exchanges of the pollers and other workers are not recorded.
+// Every exchange the operator's actions make from attach() on (on the calling UI thread,
+// or as the operator's work on the station), with the clock time at which it finished.
+// The station's polls and other workers' exchanges are not recorded.
 class UiTraffic {
   public:
     struct Entry {
@@ -32,7 +33,9 @@ class UiTraffic {
         const auto ui_thread = std::this_thread::get_id();
         app.cat().set_cat_log_callback(
             [state, ui_thread, &clock](const std::string& sent, const std::string&) {
-                if (std::this_thread::get_id() != ui_thread) return;
+                const bool operator_work =
+                    LinkStation::current_work_class() == WorkClass::Operator;
+                if (std::this_thread::get_id() != ui_thread && !operator_work) return;
                 std::lock_guard lock(state->mutex);
                 state->entries.push_back({clock.now(), sent});
             });
@@ -90,9 +93,10 @@ class ConnectedTest : public ::testing::Test {
         EXPECT_NE(widget, nullptr) << name;
         return widget;
     }
-    // What the operator's click would do: the button's own action, on this thread.
+    // What the operator's click would do: the button's own action, and its outcome.
     void click(const char* name) {
         if (auto* button = find(name)) button->click();
+        h.settle_actions();
     }
     // Lets the pollers apply snapshots until `condition` holds.
     bool wait_for(const std::function<bool()>& condition) { return h.pump_until(condition, 8000); }

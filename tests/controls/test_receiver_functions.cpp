@@ -35,29 +35,41 @@ TEST_F(ReceiverTest, FunctionTogglesSwitchOnThenOff) {
         traffic.clear();
         const auto mark = log_mark();
 
-        button->click();
+        click(c.button);
         EXPECT_EQ(text_of(button), label + "  ON");
         EXPECT_EQ(variant_of(button), "DspOn");
         EXPECT_TRUE((h.vars().*c.flag).get());
 
-        button->click();
+        click(c.button);
         EXPECT_EQ(text_of(button), label + "  OFF");
         EXPECT_EQ(variant_of(button), "DspOff");
         EXPECT_FALSE((h.vars().*c.flag).get());
 
+        // A second press while the first is still on its way asks for the opposite of
+        // the first, not of what the window showed before either.
+        button->click();
+        button->click();
+        h.settle_actions();
+        EXPECT_EQ(text_of(button), label + "  OFF");
+
         // One write each, no refresh.
-        EXPECT_EQ(traffic.commands(), (std::vector<std::string>{c.on_command, c.off_command}));
-        EXPECT_EQ(logged_since(mark), (std::vector<std::string>{label + " ON", label + " OFF"}));
+        EXPECT_EQ(traffic.commands(), (std::vector<std::string>{c.on_command, c.off_command,
+                                                                c.on_command, c.off_command}));
+        EXPECT_EQ(logged_since(mark), (std::vector<std::string>{label + " ON", label + " OFF",
+                                                                label + " ON", label + " OFF"}));
     }
     EXPECT_TRUE(h.dialogs().shown().empty());
 }
 
 TEST_F(ReceiverTest, AFailedToggleKeepsTheStateAndShowsNoDialog) {
     const auto mark = log_mark();
-    // Every write is refused for the duration of the click (the pollers write too).
+    // Every write is refused for the duration of the click; the polls are held off
+    // meanwhile, as they would lose the link over it.
+    h.app().station().stop_polling();
     h.radio().refuse_writes(1'000'000);
     click("nbButton");
     h.radio().refuse_writes(0);
+    h.app().station().start_polling();
     const auto lines = logged_since(mark);
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_EQ(lines[0].rfind("NB toggle error: ", 0), 0u) << lines[0];

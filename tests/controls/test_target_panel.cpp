@@ -72,6 +72,7 @@ TEST_F(TargetTest, ChoosingABandWithVfoBActiveTunesVfoBToTheBandDefaults) {
     const auto mark = log_mark();
 
     press_key(find<QComboBox>("targetBand"), Qt::Key_Up);  // 20m -> 30m
+    h.settle_actions();
 
     // VFO B is read before and after the band select, to see the band recall land.
     EXPECT_EQ(traffic.first(5), (std::vector<std::string>{"FB;", "BS04;", "FB;", "FB010120000;",
@@ -173,6 +174,7 @@ TEST_F(TargetTest, SetActionsSendTheFieldsUnlockAndShowTheRadio) {
         const auto mark = log_mark();
 
         c.act(h);
+        h.settle_actions();
 
         EXPECT_EQ(tuning_writes(traffic.commands()), tuning_writes(c.sent));
         EXPECT_EQ(traffic.first(c.sent.size()), c.sent);

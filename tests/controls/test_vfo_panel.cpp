@@ -2,6 +2,8 @@
 // pauses between, what the window shows after, and the error paths.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "controls/controls_fixture.h"
 #include "controls/vfo_panel.h"
 #include "radio/radio_tables.h"
@@ -146,10 +148,13 @@ TEST_F(VfoControlTest, FailedSwapOrCopyShowsTheErrorAndDoesNotRefresh) {
         traffic.clear();
         const auto mark = log_mark();
 
-        // Every write is refused for the duration of the click (the pollers write too).
+        // Every write is refused for the duration of the click; the polls are held off
+        // meanwhile, as they would lose the link over it.
+        h.app().station().stop_polling();
         h.radio().refuse_writes(1'000'000);
         click(c.button);
         h.radio().refuse_writes(0);
+        h.app().station().start_polling();
 
         EXPECT_TRUE(traffic.commands().empty());
         const auto lines = logged_since(mark);
@@ -161,6 +166,34 @@ TEST_F(VfoControlTest, FailedSwapOrCopyShowsTheErrorAndDoesNotRefresh) {
         EXPECT_EQ(h.dialogs().shown()[0].title, "Radio error");
         EXPECT_EQ(h.dialogs().shown()[0].text, error);
     }
+}
+
+TEST_F(VfoControlTest, ClicksQueuedBehindAnActionRunInOrderAndTheWaitIsShown) {
+    // Each swap holds the radio for its settle and a whole refresh snapshot, so the later
+    // presses wait at the station while the window goes on. Enough of them that the wait
+    // outlasts the window's check at the harness's clock speed.
+    constexpr int PRESSES = 8;
+    const auto before = h.radio().state();
+    const auto mark = log_mark();
+    for (int i = 0; i < PRESSES; ++i) find("swapVfos")->click();
+    EXPECT_GT(h.app().pending_actions(), 0);
+    EXPECT_TRUE(h.pump_until(
+        [&] { return h.vars().radio_wait_var.get() == "Waiting for the radio…"; }, 8000));
+
+    ASSERT_TRUE(h.settle_actions(30000));
+    EXPECT_EQ(h.vars().radio_wait_var.get(), "");
+    EXPECT_EQ(logged_since(mark), std::vector<std::string>(PRESSES, "Swapped VFO A and B"));
+    // Each swap whole before the next: its refresh snapshot lies between two swaps.
+    const auto sent = traffic.commands();
+    EXPECT_EQ(std::count(sent.begin(), sent.end(), "SV;"), PRESSES);
+    for (std::size_t i = 0; i + 1 < sent.size(); ++i) {
+        if (sent[i] == "SV;") {
+            EXPECT_NE(sent[i + 1], "SV;") << "at " << i;
+        }
+    }
+    const auto after = h.radio().state();
+    EXPECT_EQ(after.hz[VFO_A], before.hz[VFO_A]);
+    EXPECT_EQ(after.hz[VFO_B], before.hz[VFO_B]);
 }
 
 using VfoControlOfflineTest = DisconnectedTest;

@@ -63,8 +63,12 @@ class FakeAppContext : public AppContext {
     }
     bool _require_connection() override { return false; }
     void _refresh_all(bool = false) override {}
+    bool _act(ActionWork, Refresh, ActionFinish) override { return false; }
+    void _show_refresh(const Snapshot&, bool = false) override {}
     void _update_mode_controls(const std::string&) override {}
-    void _set_target_all() override {}
+    void _set_target_all(std::function<void()> then = {}) override {
+        if (then) then();
+    }
     void post(std::function<void()> closure) override { closure(); }
     AfterId after(int, std::function<void()>) override { return 0; }
     void cancel_after(AfterId) override {}
