@@ -45,13 +45,6 @@ bool TidewellApp::_act(ActionWork work, Refresh refresh, ActionFinish finish) {
     return true;
 }
 
-void TidewellApp::_submit_operator_unit(ActionWork unit, std::function<void()> done) {
-    _station->submit(WorkClass::Operator, std::move(unit),
-                     [done = std::move(done)](const WorkOutcome&) {
-                         if (done) done();
-                     });
-}
-
 void TidewellApp::_check_waiting() {
     _timers.cancel(_waiting_check_after_id);
     _waiting_check_after_id = 0;
