@@ -144,6 +144,8 @@ TEST_F(RealisticRadio, ABandChangeEndsOnTheWindowsFrequencyAndModeWhenTheRecallI
     for (const auto& c : cases) {
         SCOPED_TRACE(c.how);
         c.act();
+        // The action runs at the station, behind any still queued, recall wait included.
+        ASSERT_TRUE(h.settle_actions());
         h.pump_clock(2.0);  // well past the recall
         EXPECT_EQ(h.radio().state().hz[VFO_A], c.hz);
         EXPECT_EQ(h.radio().state().mode[VFO_A], c.mode);
