@@ -136,8 +136,9 @@ class LinkWatch {
         bool struck = false;
 
         // A fast snapshot's reads in order. Between two of them the station may read the
-        // S-meter or the active VFO's frequency, a refused read is tried again, and the
-        // transmit meters follow "MX": none of those moves the place in the snapshot.
+        // S-meter or the active VFO's frequency or unkey ("MX0;", urgent work at a read
+        // boundary), a refused read is tried again, and the transmit meters follow "MX":
+        // none of those moves the place in the snapshot.
         static const std::vector<std::string>& order() {
             static const std::vector<std::string> reads = {
                 "TX;",  "MX;",  "VS;", "FA;", "FB;", "MD0;", "MD1;", "ID;",  "ST;", "AG0;",
@@ -160,7 +161,8 @@ class LinkWatch {
                 } else if (at > 0 && at < reads.size() && sent == reads[at]) {
                     ++at;
                     matched = true;
-                } else if (at == 1 && sent != "SM0;" && sent != "FA;" && sent != "FB;") {
+                } else if (at == 1 && sent != "SM0;" && sent != "FA;" && sent != "FB;" &&
+                           sent != "MX0;") {
                     at = 0;  // "TX" without "MX" after it: the paced readout's, not a fast one
                 }
                 if (matched && sent == "MX;") {
