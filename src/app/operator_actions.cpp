@@ -34,8 +34,7 @@ bool TidewellApp::_act(ActionWork work, Refresh refresh, ActionFinish finish) {
             // The station stopped before the action ran: it tells why.
             if (done.error && outcome->ok()) outcome->error = done.error_text();
             _poster.post([this, outcome, finish] {
-                --_actions_pending;
-                if (_actions_pending == 0) _check_waiting();
+                _action_done();
                 if (finish) finish(*outcome);
             });
         });
@@ -43,6 +42,11 @@ bool TidewellApp::_act(ActionWork work, Refresh refresh, ActionFinish finish) {
         _waiting_check_after_id = _timers.after(WAITING_CHECK_MS, [this] { _check_waiting(); });
     }
     return true;
+}
+
+void TidewellApp::_action_done() {
+    --_actions_pending;
+    if (_actions_pending == 0) _check_waiting();  // clears the waiting line at once
 }
 
 void TidewellApp::_check_waiting() {
@@ -56,10 +60,6 @@ void TidewellApp::_check_waiting() {
     }
 }
 
-}  // namespace tidewell
-
-namespace tidewell {
-
 void TidewellApp::_unkey(std::string success) {
     if (!_require_connection()) return;
     ++_actions_pending;
@@ -72,8 +72,7 @@ void TidewellApp::_unkey(std::string success) {
                          ActionOutcome outcome;
                          outcome.error = done.error_text();
                          _poster.post([this, outcome, success] {
-                             --_actions_pending;
-                             if (_actions_pending == 0) _check_waiting();
+                             _action_done();
                              _tell_outcome(outcome, success);
                          });
                      });

@@ -307,6 +307,8 @@ private:
     // so in the window.
     AfterId _waiting_check_after_id = 0;
     void _check_waiting();
+    // UI thread: an action's (or the time-out's unkey's) outcome has arrived.
+    void _action_done();
     std::optional<double> tx_started_at;
     std::optional<std::string> _last_active_vfo;
 

@@ -31,10 +31,6 @@ RxTx read_rx_tx(YaesuCAT& link) {
     return {rx, link.get_vfo_a()};
 }
 
-}  // namespace
-
-namespace {
-
 constexpr int OFFSET_ARROW_LIMIT = 100'000;
 
 // The arrows stay within +/-100 kHz; a value typed beyond that is taken as typed.
