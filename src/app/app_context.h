@@ -69,6 +69,10 @@ public:
     // link: the "Not connected" warning, nothing runs and false. Actions run one after the
     // other in the order made; `finish` gets each outcome on the UI thread.
     virtual bool _act(ActionWork work, Refresh refresh, ActionFinish finish) = 0;
+    // Any thread: a unit of the operator's work with no refresh and no outcome on the UI
+    // thread, for helpers that keep their own order (the nudge sender). `done` runs on the
+    // station's thread once the unit ran, or at once on this thread if it never will.
+    virtual void _submit_operator_unit(ActionWork unit, std::function<void()> done) = 0;
 
     // Runs one radio operation for an operator action. Without a link: the "Not connected"
     // warning and no result. On failure: "Error: {error}" logged and, when show_error,

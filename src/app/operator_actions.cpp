@@ -49,6 +49,13 @@ void TidewellApp::_action_done() {
     if (_actions_pending == 0) _check_waiting();  // clears the waiting line at once
 }
 
+void TidewellApp::_submit_operator_unit(ActionWork unit, std::function<void()> done) {
+    _station->submit(WorkClass::Operator, std::move(unit),
+                     [done = std::move(done)](const WorkOutcome&) {
+                         if (done) done();
+                     });
+}
+
 void TidewellApp::_check_waiting() {
     _timers.cancel(_waiting_check_after_id);
     _waiting_check_after_id = 0;

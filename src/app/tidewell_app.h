@@ -122,6 +122,7 @@ public:
     bool _require_connection() override;
     void _refresh_all(bool force_target = false) override;
     bool _act(ActionWork work, Refresh refresh, ActionFinish finish) override;
+    void _submit_operator_unit(ActionWork unit, std::function<void()> done) override;
     void _show_refresh(const Snapshot& snap, bool force_target = false) override {
         _apply_snapshot(snap, force_target);
     }

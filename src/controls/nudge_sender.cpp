@@ -5,8 +5,8 @@
 
 namespace tidewell {
 
-NudgeSender::NudgeSender(Send send, Report report)
-    : _send(std::move(send)), _report(std::move(report)) {}
+NudgeSender::NudgeSender(Schedule schedule, Send send, Report report)
+    : _schedule(std::move(schedule)), _send(std::move(send)), _report(std::move(report)) {}
 
 NudgeSender::~NudgeSender() {
     stop();
@@ -14,12 +14,52 @@ NudgeSender::~NudgeSender() {
 }
 
 std::uint64_t NudgeSender::submit(std::int64_t hz, const std::string& vfo) {
+    std::uint64_t seq = 0;
+    {
+        std::lock_guard lock(_mutex);
+        if (_stopping) return 0;
+        seq = ++_next_seq;
+        _pending = Job{hz, vfo, seq};
+        // The unit already waiting will take this value when it runs.
+        if (_unit_waiting) return seq;
+        _unit_waiting = true;
+        ++_units_out;
+    }
+    _schedule([this] { _run_unit(); }, [this] { _unit_done(); });
+    return seq;
+}
+
+void NudgeSender::_run_unit() {
+    Job job;
+    {
+        std::lock_guard lock(_mutex);
+        _unit_waiting = false;  // a press from now on needs a unit of its own
+        if (_stopping || !_pending) return;
+        job = std::move(*_pending);
+        _pending.reset();
+        _sending = true;
+    }
+    std::string error;
+    try {
+        _send(job.hz, job.vfo);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    if (!error.empty()) _report(error);
     std::lock_guard lock(_mutex);
-    if (_stopping) return 0;
-    if (!_thread.joinable()) _thread = std::thread([this] { _run(); });
-    _pending = Job{hz, vfo, ++_next_seq};
-    _wake.notify_all();
-    return _next_seq;
+    _sending = false;
+    _last_sent = job.seq;
+}
+
+void NudgeSender::_unit_done() {
+    std::lock_guard lock(_mutex);
+    // With no unit out, a value still waiting was for a unit its runner dropped: nothing
+    // would ever send it, and the next press schedules afresh.
+    if (--_units_out == 0) {
+        _unit_waiting = false;
+        _pending.reset();
+    }
+    _all_done.notify_all();
 }
 
 void NudgeSender::discard_pending() {
@@ -41,36 +81,11 @@ void NudgeSender::stop() {
     std::lock_guard lock(_mutex);
     _stopping = true;
     _pending.reset();
-    _wake.notify_all();
 }
 
 void NudgeSender::join() {
-    // Only the owner's thread calls join, never the sender itself.
-    if (_thread.joinable()) _thread.join();
-}
-
-void NudgeSender::_run() {
     std::unique_lock lock(_mutex);
-    for (;;) {
-        _wake.wait(lock, [this] { return _stopping || _pending.has_value(); });
-        if (_stopping) return;
-        Job job = std::move(*_pending);
-        _pending.reset();
-        _sending = true;
-        lock.unlock();
-
-        std::string error;
-        try {
-            _send(job.hz, job.vfo);
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        if (!error.empty()) _report(error);
-
-        lock.lock();
-        _sending = false;
-        _last_sent = job.seq;
-    }
+    _all_done.wait(lock, [this] { return _units_out == 0; });
 }
 
 }  // namespace tidewell

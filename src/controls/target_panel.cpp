@@ -104,7 +104,13 @@ std::int64_t nudged_hz(std::int64_t start_hz, std::int64_t step_hz, int directio
 
 TargetPanel::TargetPanel(AppContext& app)
     : _app(app),
-      _nudges([&app](std::int64_t hz, const std::string& vfo) { tune(app.cat(), vfo, hz); },
+      _nudges(
+          [&app](std::function<void()> unit, std::function<void()> done) {
+              app._submit_operator_unit([unit = std::move(unit)](YaesuCAT&) { unit(); },
+                                        std::move(done));
+          },
+          // On the station's thread, inside the unit: the station's own link.
+          [&app](std::int64_t hz, const std::string& vfo) { tune(app.cat(), vfo, hz); },
           [&app](const std::string& error) {
               app.post([&app, error] { app._log("Nudge error: " + error); });
           }) {

@@ -1,10 +1,12 @@
-// The nudge sender on its own: whatever the timing of the presses, the last value is the
-// last one written, and shutdown neither hangs nor sends stale values.
+// The nudge sender on its own, over a one-thread runner like the station's: whatever the
+// timing of the presses, the last value is the last one written, at most one unit waits,
+// and shutdown neither hangs nor sends stale values, also when the runner drops units.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -41,6 +43,60 @@ struct GatedWrites {
     }
 };
 
+// Runs scheduled units one at a time on its own thread, as the station does; once
+// stopped it drops what waits, still calling each `done`.
+class SerialRunner {
+  public:
+    SerialRunner() : _thread([this] { _run(); }) {}
+    ~SerialRunner() {
+        stop();
+        _thread.join();
+    }
+    NudgeSender::Schedule schedule() {
+        return [this](std::function<void()> unit, std::function<void()> done) {
+            std::unique_lock lock(_mutex);
+            if (_stopping) {
+                lock.unlock();
+                done();
+                return;
+            }
+            _units.push_back({std::move(unit), std::move(done)});
+            ++scheduled;
+            _wake.notify_all();
+        };
+    }
+    void stop() {
+        std::lock_guard lock(_mutex);
+        _stopping = true;
+        _wake.notify_all();
+    }
+    std::atomic<int> scheduled{0};
+
+  private:
+    struct Unit {
+        std::function<void()> run, done;
+    };
+    void _run() {
+        std::unique_lock lock(_mutex);
+        for (;;) {
+            _wake.wait(lock, [this] { return _stopping || !_units.empty(); });
+            if (_units.empty()) return;
+            Unit unit = std::move(_units.front());
+            _units.pop_front();
+            const bool run = !_stopping;
+            lock.unlock();
+            if (run) unit.run();
+            unit.done();
+            lock.lock();
+        }
+    }
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::deque<Unit> _units;
+    bool _stopping = false;
+    std::thread _thread;  // last: starts once the rest is ready
+};
+
 void wait_idle(const NudgeSender& sender) {
     while (!sender.idle()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
@@ -48,7 +104,9 @@ void wait_idle(const NudgeSender& sender) {
 TEST(NudgeSender, PressesDuringASlowWriteCollapseIntoTheLastOne) {
     GatedWrites radio;
     radio.set_open(false);
-    NudgeSender sender([&](std::int64_t hz, const std::string& vfo) { radio.write(hz, vfo); },
+    SerialRunner runner;
+    NudgeSender sender(runner.schedule(),
+                       [&](std::int64_t hz, const std::string& vfo) { radio.write(hz, vfo); },
                        [](const std::string&) {});
     sender.submit(100, "A");
     radio.wait_written(1);  // the first write is under way and held
@@ -59,12 +117,16 @@ TEST(NudgeSender, PressesDuringASlowWriteCollapseIntoTheLastOne) {
     EXPECT_EQ(radio.written, (std::vector<std::int64_t>{100, 200}));
     EXPECT_EQ(radio.vfos, (std::vector<std::string>{"A", "B"}));
     EXPECT_EQ(sender.last_sent(), 101u);  // the sequence number of the 200 Hz press
+    // One unit for the first press and one waiting for all the others.
+    EXPECT_EQ(runner.scheduled.load(), 2);
 }
 
 TEST(NudgeSender, ManyPressesFromAnotherThreadEndOnTheLastValue) {
     std::mutex mutex;
     std::vector<std::int64_t> written;
+    SerialRunner runner;
     NudgeSender sender(
+        runner.schedule(),
         [&](std::int64_t hz, const std::string&) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
             std::lock_guard lock(mutex);
@@ -82,7 +144,9 @@ TEST(NudgeSender, ManyPressesFromAnotherThreadEndOnTheLastValue) {
 TEST(NudgeSender, FailuresAreReportedAndTheSenderGoesOn) {
     std::vector<std::string> errors;
     std::vector<std::int64_t> written;
+    SerialRunner runner;
     NudgeSender sender(
+        runner.schedule(),
         [&](std::int64_t hz, const std::string&) {
             if (hz == 1) throw std::runtime_error("Radio is not connected.");
             written.push_back(hz);
@@ -99,7 +163,9 @@ TEST(NudgeSender, FailuresAreReportedAndTheSenderGoesOn) {
 TEST(NudgeSender, StopDropsTheWaitingValueAndRefusesNewOnes) {
     GatedWrites radio;
     radio.set_open(false);
-    NudgeSender sender([&](std::int64_t hz, const std::string& vfo) { radio.write(hz, vfo); },
+    SerialRunner runner;
+    NudgeSender sender(runner.schedule(),
+                       [&](std::int64_t hz, const std::string& vfo) { radio.write(hz, vfo); },
                        [](const std::string&) {});
     sender.submit(1, "A");
     radio.wait_written(1);
@@ -114,7 +180,9 @@ TEST(NudgeSender, StopDropsTheWaitingValueAndRefusesNewOnes) {
 TEST(NudgeSender, DiscardDropsOnlyTheWaitingValue) {
     GatedWrites radio;
     radio.set_open(false);
-    NudgeSender sender([&](std::int64_t hz, const std::string& vfo) { radio.write(hz, vfo); },
+    SerialRunner runner;
+    NudgeSender sender(runner.schedule(),
+                       [&](std::int64_t hz, const std::string& vfo) { radio.write(hz, vfo); },
                        [](const std::string&) {});
     sender.submit(1, "A");
     radio.wait_written(1);
@@ -122,6 +190,23 @@ TEST(NudgeSender, DiscardDropsOnlyTheWaitingValue) {
     sender.discard_pending();
     radio.set_open(true);
     wait_idle(sender);
+    EXPECT_EQ(radio.written, std::vector<std::int64_t>{1});
+}
+
+TEST(NudgeSender, UnitsTheRunnerDropsNeitherHangShutdownNorStrandAValue) {
+    GatedWrites radio;
+    radio.set_open(false);
+    SerialRunner runner;
+    NudgeSender sender(runner.schedule(),
+                       [&](std::int64_t hz, const std::string& vfo) { radio.write(hz, vfo); },
+                       [](const std::string&) {});
+    sender.submit(1, "A");
+    radio.wait_written(1);
+    sender.submit(2, "A");  // its unit waits behind the held write...
+    runner.stop();          // ...and is dropped: the runner stops before it runs
+    radio.set_open(true);
+    sender.join();
+    EXPECT_TRUE(sender.idle());
     EXPECT_EQ(radio.written, std::vector<std::int64_t>{1});
 }
 

@@ -255,8 +255,10 @@ TEST_F(TargetTest, RapidNudgesLeaveTheLastValueOnTheRadio) {
         if (starts_with(c, "FA") && c.size() > 3) last_write = c;
     }
     EXPECT_EQ(last_write, "FA007200300;");
-    // The sends went out from the background: none on this thread, and no refresh.
-    EXPECT_TRUE(traffic.commands().empty());
+    // The sends went out as the operator's work at the station: frequency writes only,
+    // and no refresh.
+    const auto sent = traffic.commands();
+    for (const auto& c : sent) EXPECT_TRUE(starts_with(c, "FA") && c.size() > 3) << c;
     EXPECT_FALSE(h.logged_prefix("Nudge error"));
 }
 

@@ -64,6 +64,9 @@ class FakeAppContext : public AppContext {
     bool _require_connection() override { return false; }
     void _refresh_all(bool = false) override {}
     bool _act(ActionWork, Refresh, ActionFinish) override { return false; }
+    void _submit_operator_unit(ActionWork, std::function<void()> done) override {
+        if (done) done();
+    }
     void _show_refresh(const Snapshot&, bool = false) override {}
     void _update_mode_controls(const std::string&) override {}
     void _set_target_all(std::function<void()> then = {}) override {
