@@ -43,7 +43,8 @@ public:
     virtual void _log(const std::string& message, const std::string& event = "INFO") = 0;
     // True when the link is connected; otherwise shows the "Not connected" warning.
     virtual bool _require_connection() = 0;
-    // Reads a fast snapshot on the UI thread and applies it.
+    // UI thread: a fast snapshot read as an operator's unit and applied once it is in; a
+    // failure is logged as "Error: …" without a dialog.
     virtual void _refresh_all(bool force_target = false) = 0;
     // UI thread: shows an action's refresh snapshot.
     virtual void _show_refresh(const Snapshot& snap, bool force_target = false) = 0;
@@ -73,6 +74,11 @@ public:
     // thread, for helpers that keep their own order (the nudge sender). `done` runs on the
     // station's thread once the unit ran, or at once on this thread if it never will.
     virtual void _submit_operator_unit(ActionWork unit, std::function<void()> done) = 0;
+    // A background job's thread that keeps its own pace (the scanner's run): runs `step` as
+    // one unit of the job class (below the operator's actions and the clients' writes) and
+    // waits for it. Throws what the step threw, and StationStoppedError once the station
+    // has stopped. Never on the UI thread.
+    virtual void _run_job_step(ActionWork step) = 0;
 
     // Runs one radio operation for an operator action. Without a link: the "Not connected"
     // warning and no result. On failure: "Error: {error}" logged and, when show_error,

@@ -1,13 +1,16 @@
 // The initial readout: right after start-up and after every connect that opened the port,
-// one careful reading of the whole radio on a worker thread, applied with the target
-// fields forced. It does not depend on the station's polls, whose fast reads may fail
-// while the radio is still settling.
+// one careful reading of the whole radio as one unit of the station's job class, applied
+// with the target fields forced. It does not depend on the station's polls, whose fast reads may
+// fail while the radio is still settling.
 #include "app/initial_readout.h"
 
 #include <exception>
 #include <functional>
+#include <optional>
+#include <string>
 
 #include "app/tidewell_app.h"
+#include "station/work_item.h"
 
 namespace tidewell {
 
@@ -44,56 +47,49 @@ void TidewellApp::_refresh_initial_readout(const std::string& reason) {
     }
     if (_snapshot_refresh_in_progress) return;
     _snapshot_refresh_in_progress = true;
-    // Earlier workers have posted their result, which is their last act: joining them
-    // now costs nothing and keeps finished threads from piling up.
-    for (auto& worker : _readout_threads) {
-        if (worker.joinable()) worker.join();
-    }
-    _readout_threads.clear();
-    _readout_threads.emplace_back([this, reason] { _run_refresh_snapshot_worker(reason); });
-}
-
-void TidewellApp::_run_refresh_snapshot_worker(const std::string& reason) {
-    std::optional<Snapshot> snap;
-    std::string error;
-    try {
-        snap = _query_snapshot_with_retries();
-        // Sharing clients take the radio as present from this snapshot on, so it carries
-        // the keyer speed the station's polls will keep up to date.
-        snap->keyer_wpm = _cat->paced_keyer_speed();
-    } catch (const std::exception& e) {
-        error = e.what();
-    } catch (...) {
-        error = "unknown error";
-    }
-    _poster.post([this, snap = std::move(snap), error = std::move(error), reason] {
-        _finish_initial_readout(snap, error, reason);
-    });
+    // A background job: clicks made before it starts go first, one made while it reads
+    // waits for it, and only unkeying and the fast reads come between its reads. It
+    // changes nothing on the radio, so a poll snapshot it ran inside still stands.
+    _station->submit_read<Snapshot>(
+        WorkClass::Job,
+        [this, station = _station.get()](YaesuCAT& link) {
+            // At shutdown the pause wakes early and no further attempt starts.
+            Snapshot snap = query_snapshot_with_retries(link, link.clock(), _readouts_enabled,
+                                                        station->unit_read_boundary());
+            // Sharing clients take the radio as present from this snapshot on, so it
+            // carries the keyer speed the station's polls will keep up to date.
+            snap.keyer_wpm = link.paced_keyer_speed();
+            return snap;
+        },
+        [this, reason](std::optional<Snapshot> snap, const WorkOutcome& done) {
+            std::string error = snap ? "" : done.error_text();
+            _poster.post([this, snap = std::move(snap), error = std::move(error), reason] {
+                _finish_initial_readout(snap, error, reason);
+            });
+        });
 }
 
 Snapshot query_snapshot_with_retries(YaesuCAT& link, Clock& clock,
-                                     const std::atomic<bool>& keep_going) {
+                                     const std::atomic<bool>& keep_going,
+                                     const YaesuCAT::ReadBoundary& between_reads) {
     const std::function<Snapshot()> attempts[] = {
-        [&link] { return link.status_snapshot_slow(0.12); },
-        [&link] { return link.status_snapshot_slow(0.18); },
-        [&link] { return link.status_snapshot(); },
-        [&link] { return link.status_snapshot(); },
+        [&] { return link.status_snapshot_slow(0.12, between_reads); },
+        [&] { return link.status_snapshot_slow(0.18, between_reads); },
+        [&] { return link.status_snapshot(between_reads); },
+        [&] { return link.status_snapshot(between_reads); },
     };
     std::exception_ptr last_error;
     for (const auto& attempt : attempts) {
         try {
             return attempt();
+        } catch (const StationStoppedError&) {
+            throw;  // the station holds no link any more: nothing to retry
         } catch (...) {
             last_error = std::current_exception();
         }
         if (!clock.sleep_while(TidewellApp::READOUT_RETRY_PAUSE_S, keep_going)) break;
     }
     std::rethrow_exception(last_error);
-}
-
-Snapshot TidewellApp::_query_snapshot_with_retries() {
-    // At shutdown the pause wakes early and no further attempt starts.
-    return query_snapshot_with_retries(*_cat, clock(), _readouts_enabled);
 }
 
 void TidewellApp::_finish_initial_readout(std::optional<Snapshot> snap, std::string error,

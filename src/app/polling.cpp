@@ -108,12 +108,4 @@ void TidewellApp::_report_link_trouble() {
         _timers.after(LINK_SUMMARY_INTERVAL_MS, [this] { _report_link_trouble(); });
 }
 
-void TidewellApp::_join_workers() {
-    _readouts_enabled = false;
-    for (auto& worker : _readout_threads) {
-        if (worker.joinable()) worker.join();
-    }
-    _readout_threads.clear();
-}
-
 }  // namespace tidewell

@@ -12,6 +12,33 @@ namespace {
 
 int index_of(ShareProtocol protocol) { return protocol == ShareProtocol::Rigctld ? 0 : 1; }
 
+// What a client's write changes on the radio, for the record until the radio is read again.
+RecordPatch record_patch_for(const RadioWrite& write) {
+    RecordPatch patch;
+    const Vfo vfo = write.vfo == 'B' ? Vfo::B : Vfo::A;
+    switch (write.kind) {
+        case RadioWrite::Kind::Frequency:
+            patch.hz(vfo) = write.hz;
+            break;
+        case RadioWrite::Kind::Mode:
+            (vfo == Vfo::B ? patch.mode_b : patch.mode_a) = write.mode;
+            break;
+        case RadioWrite::Kind::ActiveVfo:
+            patch.active_vfo = vfo;
+            break;
+        case RadioWrite::Kind::Split:
+            patch.split = write.on;
+            break;
+        case RadioWrite::Kind::Power:
+            patch.power = write.power;
+            break;
+        case RadioWrite::Kind::Ptt:
+            patch.mox = write.on;
+            break;
+    }
+    return patch;
+}
+
 }  // namespace
 
 void TidewellApp::_build_sharing() {
@@ -31,8 +58,16 @@ void TidewellApp::_build_sharing() {
     };
     _sharing_status[0] = "rigctld: off";
     _sharing_status[1] = "XML-RPC: off";
-    _sharing = std::make_unique<RadioSharing>(*_cat, *_env.clock, std::move(callbacks),
-                                              _env.sharing_limits);
+    // Clients' writes are station units of their own class, laid over the record once
+    // the radio took them; unkeying is urgent, as the window's own.
+    auto run_write = [station = _station.get()](const RadioWrite& write,
+                                               const std::function<void(YaesuCAT&)>& exchange) {
+        const bool unkey = write.kind == RadioWrite::Kind::Ptt && !write.on;
+        station->run_and_wait(unkey ? WorkClass::Urgent : WorkClass::Client, exchange,
+                              record_patch_for(write));
+    };
+    _sharing = std::make_unique<RadioSharing>(*_cat, std::move(run_write), *_env.clock,
+                                              std::move(callbacks), _env.sharing_limits);
 }
 
 const std::string& TidewellApp::sharing_status(ShareProtocol protocol) const {

@@ -2,6 +2,8 @@
 // date, in a fixed order, without undoing what the operator is editing; and the transmit
 // time-out that rides on it.
 #include <cmath>
+#include <memory>
+#include <optional>
 #include <string>
 
 #include "app/tidewell_app.h"
@@ -27,8 +29,12 @@ void set_guarded(Bound<T>& value, T new_value, bool& guard) {
 }  // namespace
 
 void TidewellApp::_refresh_all(bool force_target) {
-    const auto snap = _safe_call([this] { return _cat->status_snapshot(); }, {}, false);
-    if (snap) _apply_snapshot(*snap, force_target);
+    // The refresh is the work itself here, so a failure to read it is this action's error.
+    auto snap = std::make_shared<std::optional<Snapshot>>();
+    _act([station = _station.get(), snap](YaesuCAT&) { *snap = station->refresh_snapshot(); },
+         Refresh::Never, [this, snap, force_target](const ActionOutcome& outcome) {
+             if (_tell_outcome(outcome, {}, false) && *snap) _apply_snapshot(**snap, force_target);
+         });
 }
 
 void TidewellApp::_apply_snapshot(const Snapshot& snap, bool force_target) {

@@ -250,6 +250,7 @@ void TidewellApp::_on_close() {
     _timers.cancel(_startup_refresh_after_id);
     _timers.cancel(_connect_refresh_after_id);
     _startup_refresh_after_id = _connect_refresh_after_id = 0;
+    _readouts_enabled = false;  // one under way ends at its next pause
     // 5: a failed save must not stop the shutdown.
     try {
         _save_settings();
@@ -270,7 +271,6 @@ void TidewellApp::_on_close() {
     _station->stop();
     // A connect that was under way when the link closed above may have opened it again.
     _cat->disconnect();
-    _join_workers();
     for (auto& panel : _panels) panel->join_workers();
     // 7: nothing posted from now on reaches the window.
     _poster.close();

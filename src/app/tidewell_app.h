@@ -13,7 +13,6 @@
 #include <mutex>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "app/app_context.h"
@@ -123,6 +122,9 @@ public:
     void _refresh_all(bool force_target = false) override;
     bool _act(ActionWork work, Refresh refresh, ActionFinish finish) override;
     void _submit_operator_unit(ActionWork unit, std::function<void()> done) override;
+    void _run_job_step(ActionWork step) override {
+        _station->run_and_wait(WorkClass::Job, std::move(step));
+    }
     void _show_refresh(const Snapshot& snap, bool force_target = false) override {
         _apply_snapshot(snap, force_target);
     }
@@ -254,9 +256,6 @@ private:
     void _on_link_lost(const std::string& error);
     void _apply_record(const RadioRecord& record);
     void _apply_vfo_displays(const Snapshot& snap, bool force_target);
-    void _run_refresh_snapshot_worker(const std::string& reason);
-    Snapshot _query_snapshot_with_retries();
-    void _join_workers();
     void _build_sharing();
     // Any thread: straight into the log on the UI thread, posted from elsewhere.
     void _log_from_any_thread(const std::string& line);
@@ -317,8 +316,7 @@ private:
     AfterId _startup_refresh_after_id = 0;
     AfterId _connect_refresh_after_id = 0;
     bool _snapshot_refresh_in_progress = false;
-    std::vector<std::thread> _readout_threads;
-    // Cleared at shutdown: the readout worker stops retrying and wakes from its pause.
+    // Cleared at shutdown: a readout on the station stops retrying and wakes from its pause.
     std::atomic<bool> _readouts_enabled{true};
 
     // The switches and lines of diagnostic logging (built with the "Log" section).

@@ -161,7 +161,7 @@ Snapshot YaesuCAT::status_snapshot(const ReadBoundary& between_reads) {
     return snap;
 }
 
-Snapshot YaesuCAT::status_snapshot_slow(double delay) {
+Snapshot YaesuCAT::status_snapshot_slow(double delay, const ReadBoundary& between_reads) {
     using namespace reply_forms;
     const auto number = [&](std::string_view command) {
         return read_parsed(
@@ -170,24 +170,42 @@ Snapshot YaesuCAT::status_snapshot_slow(double delay) {
     };
     Snapshot snap;
     snap.read_started_at = _clock->now();
+    // Before every read but the first, as in status_snapshot().
+    const auto boundary = [&] {
+        if (between_reads) between_reads(snap);
+    };
 
     snap.active_vfo = read_parsed("VS", read_active_vfo, delay);
+    boundary();
     snap.vfo_a = number("FA");
+    boundary();
     snap.vfo_b = number("FB");
+    boundary();
     std::string main_mode = read_parsed("MD0", read_mode, delay);
+    boundary();
     std::string sub_mode = read_parsed("MD1", read_mode, delay);
     assign_modes(snap, std::move(main_mode), std::move(sub_mode));
+    boundary();
     snap.split = read_parsed("ST", read_split, delay);
     using Level = RefusedLevels::Level;
+    boundary();
     snap.volume_raw = _read_level(Level::Volume, [&] { return number("AG0"); }, snap.refused);
+    boundary();
     snap.sql = _read_level(Level::Sql, [&] { return number("SQ0"); }, snap.refused);
+    boundary();
     snap.rf_gain = _read_level(
         Level::RfGain, [&] { return read_parsed("RG0", read_rf_gain, delay, "RG"); }, snap.refused);
+    boundary();
     snap.power = _read_level(Level::Power, [&] { return number("PC"); }, snap.refused);
+    boundary();
     snap.mic_gain = _read_level(Level::MicGain, [&] { return number("MG"); }, snap.refused);
+    boundary();
     snap.fine_tune = read_parsed("FN", read_fine_tune, delay);
+    boundary();
     snap.busy = read_parsed("BY", read_busy, delay);
+    boundary();
     snap.s_meter = read_parsed("SM0", read_s_meter, delay);
+    boundary();
 
     // MX is held to get_mox's rule here: a malformed answer fails the attempt, and the
     // initial readout retries rather than show a doubtful transmit state.
@@ -199,6 +217,8 @@ Snapshot YaesuCAT::status_snapshot_slow(double delay) {
             return read_mox(reply);
         },
         delay);
+    boundary();
+    // The meters follow TX at once: they are read only while transmitting.
     const std::string tx_reply = read_state_reply(*this, "TX", 4, delay);
     const bool tx_keyed = has_form(tx_reply, "TX", 4) && tx_reply[2] != '0';
     snap.tx_active = tx_keyed || snap.mox;
@@ -206,8 +226,9 @@ Snapshot YaesuCAT::status_snapshot_slow(double delay) {
 
     if (snap.tx_active) take_meters(snap, get_tx_meters(delay));
 
+    boundary();
     snap.radio_id = read_id(query("ID", true, delay));
-    _read_receiver_functions(snap);
+    _read_receiver_functions(snap, between_reads);
     return snap;
 }
 

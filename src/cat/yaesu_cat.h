@@ -39,7 +39,7 @@ public:
     // exchange: it must return quickly, never call back into the link and never wait for
     // the UI thread.
     using TrafficHook = std::function<void(const std::string& sent, const std::string& reply)>;
-    // Called by status_snapshot() between two of its reads, never while an exchange is
+    // Called by status_snapshot() (and status_snapshot_slow()) between two of its reads, never while an exchange is
     // under way or the link's lock is held, so the caller may make exchanges of its own
     // there (a due S-meter read, an urgent unkey) without waiting for the whole reading.
     // What it sends lands between the snapshot's reads, so the snapshot is no longer one
@@ -207,7 +207,7 @@ public:
 
     // --- snapshots and TX meters -----------------------------------------------------
     Snapshot status_snapshot(const ReadBoundary& between_reads = {});
-    Snapshot status_snapshot_slow(double delay = 0.12);
+    Snapshot status_snapshot_slow(double delay = 0.12, const ReadBoundary& between_reads = {});
     TxMeters get_tx_meters(double delay = 0.08);
     std::pair<std::optional<int>, std::string> _read_rm_meter(std::string_view code,
                                                                double delay = 0.1);

@@ -195,7 +195,7 @@ void ScannerPanel::_sync_scanner_to_band(const std::string& band, const std::str
 
 void ScannerPanel::_scanner_start() {
     if (!_app._require_connection()) return;
-    if (_scanning) {
+    if (_scanning || _starting) {
         _app._log("Scanner already running.");
         return;
     }
@@ -239,15 +239,27 @@ void ScannerPanel::_scanner_start() {
     const std::string level = v.scan_min_s_var.get();
     const int threshold = scan_threshold_for(level);
 
-    try {
-        YaesuCAT& cat = _app.cat();
-        const std::string vfo = cat.get_active_vfo();
-        cat.set_mode(mode, vfo);
-    } catch (const std::exception& error) {
-        _app._log(std::string("Scanner: could not set mode — ") + error.what());
-        return;
-    }
+    const ScanRunSettings run{v.scan_band_var.get(), mode, from_hz, to_hz, *step};
+    const ScanPlan plan{from_hz, to_hz, *step, pause_s, threshold};
+    // The run begins once the radio has its mode, on the VFO active at that moment. A Stop
+    // meanwhile (a newer ticket) calls it off.
+    const std::uint64_t ticket = ++_start_ticket;
+    _starting = _app._act(
+        [mode](YaesuCAT& link) { link.set_mode(mode, link.get_active_vfo()); }, Refresh::Never,
+        [this, run, plan, level, ticket](const ActionOutcome& outcome) {
+            if (ticket != _start_ticket) return;
+            _starting = false;
+            if (!outcome.ok()) {
+                _app._log("Scanner: could not set mode — " + outcome.error);
+                return;
+            }
+            _begin_run(run, plan, level);
+        });
+}
 
+void ScannerPanel::_begin_run(const ScanRunSettings& run, ScanPlan plan,
+                              const std::string& level) {
+    AppVars& v = _app.vars();
     // The previous worker has posted its last closure, so it has ended or is returning.
     if (_scan_thread.joinable()) _scan_thread.join();
     _scan_paused = false;
@@ -255,13 +267,13 @@ void ScannerPanel::_scanner_start() {
     v.scan_status_var.set(SCANNING);
     v.scan_found_var.set("-");
     if (_start_btn) set_variant(_start_btn, "On");
-    _app._log("Scanner started: " + hz_to_mhz_string(from_hz) + "–" + hz_to_mhz_string(to_hz) +
-              " MHz  step=" + std::to_string(*step) + " Hz  mode=" + mode + "  stop≥" + level +
-              "  pause=" + std::to_string(pause_s) + "s");
+    _app._log("Scanner started: " + hz_to_mhz_string(run.from_hz) + "–" +
+              hz_to_mhz_string(run.to_hz) + " MHz  step=" + std::to_string(run.step_hz) +
+              " Hz  mode=" + run.mode + "  stop≥" + level +
+              "  pause=" + std::to_string(plan.pause_s) + "s");
     _worker_active = true;
-    _scan_run = {v.scan_band_var.get(), mode, from_hz, to_hz, *step};
-    _scan_thread =
-        std::thread(&ScannerPanel::_scan_worker, this, from_hz, to_hz, *step, pause_s, threshold);
+    _scan_run = run;
+    _scan_thread = std::thread(&ScannerPanel::_scan_worker, this, plan);
 }
 
 void ScannerPanel::_scanner_pause_resume() {
@@ -275,7 +287,9 @@ void ScannerPanel::_scanner_pause_resume() {
 }
 
 void ScannerPanel::_scanner_stop() {
-    if (!_scanning) return;
+    if (!_scanning && !_starting) return;
+    _starting = false;
+    ++_start_ticket;
     _scanning = false;
     _scan_paused = false;
     _app._log("Scanner stopped — refreshing all radio data.");
@@ -295,6 +309,8 @@ void ScannerPanel::_scanner_reset_ui() {
 }
 
 void ScannerPanel::stop_workers() {
+    _starting = false;
+    ++_start_ticket;  // a start still on its way begins no run
     _scanning = false;
     _scan_paused = false;
 }

@@ -1,5 +1,6 @@
-// The "Frequency Scanner" section: steps the active VFO across a range on a worker thread,
-// reads the S-meter at every step and dwells on readings at or above the chosen S-level.
+// The "Frequency Scanner" section: steps the active VFO across a range on a worker thread
+// (a ScanJob, whose exchanges are units on the station), reads the S-meter at every step
+// and dwells on readings at or above the chosen S-level.
 // While idle, its band, range and mode follow the active VFO as the snapshots report it.
 #pragma once
 
@@ -11,6 +12,7 @@
 #include "app/app_context.h"
 #include "app/panel.h"
 #include "scanner/scan_feed.h"
+#include "scanner/scan_job.h"
 
 class QComboBox;
 class QPushButton;
@@ -20,10 +22,6 @@ namespace tidewell {
 
 class ScannerPanel : public Panel {
   public:
-    // Seconds the radio gets after a tune before the S-meter is read.
-    static constexpr double SETTLE_S = 0.25;
-    // The hold and the countdown wait in ticks of this length.
-    static constexpr double TICK_S = 0.1;
     static constexpr int REFRESH_AFTER_STOP_MS = 200;
 
     explicit ScannerPanel(AppContext& app);
@@ -45,13 +43,12 @@ class ScannerPanel : public Panel {
     void stop_workers() override;
     void join_workers() override;
 
-    // The run's loop; runs on `_scan_thread`.
-    void _scan_worker(std::int64_t from_hz, std::int64_t to_hz, std::int64_t step_hz,
-                      long long pause_s, int threshold);
+    // The run; runs on `_scan_thread`.
+    void _scan_worker(ScanPlan plan);
 
     bool worker_active() const { return _worker_active; }
-    // UI thread: a run is active or its worker is still finishing its step.
-    bool run_active() const { return _scanning || _worker_active; }
+    // UI thread: a run is starting, active, or its worker is still finishing its step.
+    bool run_active() const { return _starting || _scanning || _worker_active; }
     // UI thread, before any run: where the steps' readings go.
     void set_scan_feed(ScanFeed feed) { _scan_feed = std::move(feed); }
 
@@ -62,10 +59,8 @@ class ScannerPanel : public Panel {
 
   private:
     void _build();
-    // Worker side: hand a change over to the UI thread.
-    void _post_status(const std::string& text);
-    void _post_log(const std::string& text);
-    void _post_reading(const ScanStepReading& reading);
+    // UI thread, once the radio has the run's mode: the run begins.
+    void _begin_run(const ScanRunSettings& run, ScanPlan plan, const std::string& level);
 
     AppContext& _app;
     QComboBox* _band_combo = nullptr;
@@ -76,6 +71,9 @@ class ScannerPanel : public Panel {
     // UI thread: a worker was started and its last closure has not run yet. A stopped
     // worker may still be finishing its step; a new one must not start beside it.
     bool _worker_active = false;
+    // UI thread: the run's mode is on its way to the radio; a second Start waits for it.
+    bool _starting = false;
+    std::uint64_t _start_ticket = 0;  // raised by every start and stop
     AfterId _scan_refresh_after_id = 0;
     // UI thread: the settings of the latest run and where its readings go. Every reading
     // of a run arrives before the next run can start (its worker ends first).

@@ -23,8 +23,8 @@ WriteOutcome away() {
 
 }  // namespace
 
-SharedRadio::SharedRadio(YaesuCAT& cat, StationState& station, LogSink log)
-    : _cat(cat), _station(station), _log_sink(std::move(log)) {
+SharedRadio::SharedRadio(YaesuCAT& cat, StationState& station, LogSink log, RunWrite run_write)
+    : _cat(cat), _station(station), _log_sink(std::move(log)), _run_write(std::move(run_write)) {
     _worker = std::thread([this] { _run(); });
 }
 
@@ -266,40 +266,41 @@ void SharedRadio::_run() {
 }
 
 WriteOutcome SharedRadio::_execute(const RadioWrite& write) {
+    // The mode command addresses the radio's main side (the active VFO) or its sub side
+    // (the other one), not VFO A or B.
+    const auto now = _station.view();
+    const char active = now ? now->active : 'A';
     try {
-        switch (write.kind) {
-            case RadioWrite::Kind::Frequency:
-                if (write.vfo == 'B') {
-                    _cat.set_vfo_b(write.hz);
-                } else {
-                    _cat.set_vfo_a(write.hz);
-                }
-                break;
-            case RadioWrite::Kind::Mode: {
-                // The mode command addresses the radio's main side (the active VFO) or
-                // its sub side (the other one), not VFO A or B.
-                const auto now = _station.view();
-                const char active = now ? now->active : 'A';
-                if (write.vfo == active) {
-                    _cat.set_mode(write.mode, std::string(1, active));
-                } else {
-                    _cat.write_only("MD1" + std::string(1, *mode_to_code(write.mode)));
-                }
-                break;
+        _run_write(write, [&write, active](YaesuCAT& link) {
+            switch (write.kind) {
+                case RadioWrite::Kind::Frequency:
+                    if (write.vfo == 'B') {
+                        link.set_vfo_b(write.hz);
+                    } else {
+                        link.set_vfo_a(write.hz);
+                    }
+                    break;
+                case RadioWrite::Kind::Mode:
+                    if (write.vfo == active) {
+                        link.set_mode(write.mode, std::string(1, active));
+                    } else {
+                        link.write_only("MD1" + std::string(1, *mode_to_code(write.mode)));
+                    }
+                    break;
+                case RadioWrite::Kind::ActiveVfo:
+                    link.set_active_vfo(std::string(1, write.vfo));
+                    break;
+                case RadioWrite::Kind::Split:
+                    link.set_split(write.on);
+                    break;
+                case RadioWrite::Kind::Power:
+                    link.set_power(write.power);
+                    break;
+                case RadioWrite::Kind::Ptt:
+                    link.set_mox(write.on);
+                    break;
             }
-            case RadioWrite::Kind::ActiveVfo:
-                _cat.set_active_vfo(std::string(1, write.vfo));
-                break;
-            case RadioWrite::Kind::Split:
-                _cat.set_split(write.on);
-                break;
-            case RadioWrite::Kind::Power:
-                _cat.set_power(write.power);
-                break;
-            case RadioWrite::Kind::Ptt:
-                _cat.set_mox(write.on);
-                break;
-        }
+        });
     } catch (const NotConnectedError&) {
         return away();
     } catch (const std::exception& error) {

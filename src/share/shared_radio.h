@@ -1,7 +1,7 @@
 // The shared radio: the one way sharing clients reach the radio. Reads come from the
-// station (no radio traffic); writes wait in one queue and a worker thread turns each
-// into an operation of the CAT command set on the link, one exchange at a time under the
-// link's lock, between the station's polls. It also keeps the PTT rules: refused until
+// station state (no radio traffic); writes wait in one queue and a worker thread hands
+// each, as an operation of the CAT command set, to the owner of the link (`RunWrite`:
+// the window's station, which runs it as one unit between its own work and polls). It also keeps the PTT rules: refused until
 // the operator allows it, one client at a time, unkeying always accepted, and the radio
 // unkeyed whenever the client that keyed it goes away.
 #pragma once
@@ -40,9 +40,15 @@ public:
     // Any thread; must not block (the window's log posts it).
     using LogSink = std::function<void(const std::string& line)>;
 
+    // Runs `exchange`, the commands of `write`, on the link as a unit and returns once it
+    // ran; throws what the exchange threw. The owner of the link ranks unkeying ahead of
+    // everything else and may lay the write over what it knows of the radio.
+    using RunWrite = std::function<void(const RadioWrite& write,
+                                        const std::function<void(YaesuCAT&)>& exchange)>;
+
     static constexpr std::size_t kMaxQueuedWrites = 64;
 
-    SharedRadio(YaesuCAT& cat, StationState& station, LogSink log);
+    SharedRadio(YaesuCAT& cat, StationState& station, LogSink log, RunWrite run_write);
     ~SharedRadio() override;
 
     SharedRadio(const SharedRadio&) = delete;
@@ -92,6 +98,7 @@ private:
     YaesuCAT& _cat;
     StationState& _station;
     LogSink _log_sink;
+    RunWrite _run_write;
 
     mutable std::mutex _mutex;
     std::condition_variable _wake;

@@ -1,6 +1,9 @@
 // The station's thread, its work and its shutdown. The poll cycle is in poll_cycle.cpp.
 #include "station/link_station.h"
 
+#include <future>
+#include <memory>
+#include <stdexcept>
 #include <utility>
 
 namespace tidewell {
@@ -38,6 +41,26 @@ void LinkStation::submit(WorkClass work_class, Work work, Completion done, Recor
         }
     }
     _fail_stopped(item);
+}
+
+void LinkStation::run_and_wait(WorkClass work_class, Work work, RecordPatch patch) {
+    if (std::this_thread::get_id() == _thread_id.load()) {
+        throw std::logic_error("run_and_wait on the station thread would wait for itself");
+    }
+    // Shared: the completion may still be returning from set_value when the waiter wakes.
+    auto finished = std::make_shared<std::promise<void>>();
+    std::future<void> result = finished->get_future();
+    submit(
+        work_class, std::move(work),
+        [finished](const WorkOutcome& outcome) {
+            if (outcome.error) {
+                finished->set_exception(outcome.error);
+            } else {
+                finished->set_value();
+            }
+        },
+        std::move(patch));
+    result.get();
 }
 
 void LinkStation::unkey(Completion done) {

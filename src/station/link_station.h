@@ -39,8 +39,9 @@ class LinkStation {
     // actions leave no gaps for the S-meter: inside it the S-meter keeps closer to its
     // pace between snapshots.
     static constexpr double IN_REFRESH_S_METER_PAUSE_S = 0.2;
-    // Client work yields to a poll overdue by this much, so a flood of client writes cannot
-    // starve the record that the clients themselves read. The operator's work never yields.
+    // Client work and jobs yield to a poll overdue by this much, so a flood of client writes
+    // or a scan cannot starve the record that everyone reads. The operator's work never
+    // yields.
     static constexpr double POLL_OVERDUE_S = 0.3;
 
     // Called once when polling found the link gone (polling has stopped), with why.
@@ -64,6 +65,12 @@ class LinkStation {
     template <typename T>
     void submit_read(WorkClass work_class, std::function<T(YaesuCAT&)> read,
                      std::function<void(std::optional<T>, const WorkOutcome&)> done);
+    // For a worker thread that keeps its own pace (the scanner, the sharing servers): runs
+    // `work` as one unit and waits for it. Throws what the work threw, and
+    // StationStoppedError when the station stops first. Never from the UI thread, which
+    // must not wait for the radio, nor from the station thread, which would wait for
+    // itself (std::logic_error).
+    void run_and_wait(WorkClass work_class, Work work, RecordPatch patch = {});
     // Unkeying ("MX0"), urgent: ahead of everything, and inside a running snapshot at its
     // next read boundary.
     void unkey(Completion done = {});
@@ -73,6 +80,11 @@ class LinkStation {
     // waits its pause after it. Throws what the reads throw, and StationStoppedError when
     // the station stops meanwhile.
     Snapshot refresh_snapshot();
+    // From work running on the station thread only: the read boundary refresh_snapshot()
+    // uses, for other long readings inside one unit (the initial readout). Only unkeying
+    // and the fast reads come between their reads; it throws StationStoppedError when the
+    // station stops meanwhile.
+    YaesuCAT::ReadBoundary unit_read_boundary();
     // How long the oldest work not yet started has waited (0 when none waits), for the
     // window's "waiting for the radio…" while it grows beyond a moment.
     double longest_wait_s() const;
@@ -118,7 +130,7 @@ class LinkStation {
     void _run_item(WorkItem& item);
     void _fail_stopped(WorkItem& item) const;
     bool _quiet_now();
-    // The lowest class that may run now: Client, or Operator while a poll is overdue.
+    // The lowest class that may run now: Job, or Operator while a poll is overdue.
     WorkClass _lowest_class_now() const;
 
     // The poll cycle (poll_cycle.cpp).

@@ -51,13 +51,13 @@ void LinkStation::_poll_snapshot() {
 }
 
 WorkClass LinkStation::_lowest_class_now() const {
-    if (!_polling.load()) return WorkClass::Client;
+    if (!_polling.load()) return WorkClass::Job;
     const double due = std::min({_next_snapshot_at, _next_s_meter_at, _next_frequency_at});
-    return _clock.now() - due > POLL_OVERDUE_S ? WorkClass::Operator : WorkClass::Client;
+    return _clock.now() - due > POLL_OVERDUE_S ? WorkClass::Operator : WorkClass::Job;
 }
 
 // Between two of the snapshot's reads: the work that was waiting when the boundary came
-// (unkeying first, as always; one client item at most), then the fast reads that are due.
+// (unkeying first, as always; one client or job item at most), then the fast reads that are due.
 // Work that arrives while this runs waits for the next boundary, so a stream of work
 // cannot hold the snapshot.
 void LinkStation::_at_read_boundary(const Snapshot& so_far) {
@@ -78,10 +78,10 @@ void LinkStation::_at_read_boundary(const Snapshot& so_far) {
         std::optional<WorkItem> item;
         {
             std::lock_guard<std::mutex> guard(_mutex);
-            item = _queue.pop(client_ran ? WorkClass::Operator : WorkClass::Client);
+            item = _queue.pop(client_ran ? WorkClass::Operator : WorkClass::Job);
         }
         if (!item) break;
-        client_ran = client_ran || item->work_class == WorkClass::Client;
+        client_ran = client_ran || item->work_class >= WorkClass::Client;
         _run_item(*item);
         abandon_if_needed();
     }
@@ -105,14 +105,17 @@ void LinkStation::_at_refresh_boundary(const Snapshot& so_far) {
 }
 
 Snapshot LinkStation::refresh_snapshot() {
-    _snapshot_frequency_taken = false;
-    Snapshot snap =
-        _link->status_snapshot([this](const Snapshot& so_far) { _at_refresh_boundary(so_far); });
+    Snapshot snap = _link->status_snapshot(unit_read_boundary());
     snap.keyer_wpm = _link->paced_keyer_speed();
     // As good as the poll's own snapshot: published, and the next one waits its pause.
     _board.take_snapshot(snap);
     _next_snapshot_at = _clock.now() + SNAPSHOT_PAUSE_S;
     return snap;
+}
+
+YaesuCAT::ReadBoundary LinkStation::unit_read_boundary() {
+    _snapshot_frequency_taken = false;
+    return [this](const Snapshot& so_far) { _at_refresh_boundary(so_far); };
 }
 
 void LinkStation::_fast_reads_at_boundary(const Snapshot& so_far, double s_meter_pause) {

@@ -72,6 +72,7 @@ std::uint64_t RecordBoard::link_up() {
     fresh.link = LinkState::Up;
     _told = std::move(fresh);
     _writes.clear();
+    _last_fast.reset();
     return _publish(std::move(held));
 }
 
@@ -95,6 +96,12 @@ std::uint64_t RecordBoard::link_lost(const std::string& error) {
 std::uint64_t RecordBoard::take_snapshot(const Snapshot& snap) {
     std::unique_lock<std::mutex> held(_mutex);
     take_snapshot_fields(_told, snap);
+    // A fast read of a VFO that began after this snapshot began (at one of its read
+    // boundaries, after it read the VFOs) is newer than the snapshot's own reading.
+    if (_last_fast && _last_fast->started_at > snap.read_started_at) {
+        (_last_fast->vfo == Vfo::B ? _told.hz_b : _told.hz_a) = _last_fast->hz;
+        _told.frequency_read_started_at = _last_fast->started_at;
+    }
     ++_told.snapshots;
     std::erase_if(_writes, [&](const LaidWrite& w) { return w.done_at <= snap.read_started_at; });
     return _publish(std::move(held));
@@ -110,6 +117,7 @@ std::uint64_t RecordBoard::take_s_meter(int raw) {
 std::uint64_t RecordBoard::take_frequency(Vfo vfo, std::int64_t hz, double read_started_at) {
     std::unique_lock<std::mutex> held(_mutex);
     (vfo == Vfo::B ? _told.hz_b : _told.hz_a) = hz;
+    _last_fast = FastRead{vfo, hz, read_started_at};
     ++_told.frequency_reads;
     _told.frequency_read_started_at = read_started_at;
     for (LaidWrite& write : _writes) {

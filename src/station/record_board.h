@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -61,6 +62,14 @@ class RecordBoard {
 
     mutable std::mutex _mutex;
     RadioRecord _told;               // what the radio last told, with the link state
+    // The latest reading of a VFO's frequency alone (a fast read, or a snapshot's VFOs as
+    // soon as it read them), so a snapshot that read its VFOs earlier does not undo it.
+    struct FastRead {
+        Vfo vfo;
+        std::int64_t hz;
+        double started_at;
+    };
+    std::optional<FastRead> _last_fast;
     std::vector<LaidWrite> _writes;  // oldest first, so a later write wins
 
     // Held while listeners are called, so unsubscribe() can wait for a call under way.

@@ -18,6 +18,7 @@ enum class WorkClass {
     Urgent,    // unkeying: ahead of everything, also inside a running snapshot
     Operator,  // the operator's actions, in the order made
     Client,    // sharing clients' writes, in the order they came
+    Job,       // background work (the readout, the scanner's steps), below all the rest
 };
 
 // Work the station was stopped before it could run (or that came after the stop).

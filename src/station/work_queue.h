@@ -17,7 +17,7 @@ class WorkQueue {
     void push(WorkItem item);
     // The next item to run: the oldest of the highest class waiting, of the classes from
     // Urgent down to `lowest`.
-    std::optional<WorkItem> pop(WorkClass lowest = WorkClass::Client);
+    std::optional<WorkItem> pop(WorkClass lowest = WorkClass::Job);
     // The items of one class, oldest first, taken out of the queue.
     std::vector<WorkItem> take_class(WorkClass work_class);
     // When the oldest item waiting was submitted; nothing when none waits.
@@ -26,7 +26,7 @@ class WorkQueue {
     std::size_t size() const;
 
   private:
-    static constexpr std::size_t CLASSES = 3;
+    static constexpr std::size_t CLASSES = 4;
     std::array<std::deque<WorkItem>, CLASSES> _lines;
 };
 

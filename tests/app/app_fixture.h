@@ -479,6 +479,11 @@ class AppHarness {
         if (button) button->click();
         settle_actions();
     }
+    // A whole refresh of the window from the radio, shown before this returns.
+    void refresh(bool force_target = false) {
+        _app->_refresh_all(force_target);
+        settle_actions();
+    }
     // Until the operator's actions handed to the station have shown their outcome.
     bool settle_actions(int timeout_ms = 10000) {
         return pump_until([this] { return _app->pending_actions() == 0; }, timeout_ms);

@@ -2,6 +2,8 @@
 // operator actions, driven through the window against the simulated radio.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <QElapsedTimer>
 #include <QPushButton>
 
@@ -274,7 +276,7 @@ TEST(Connection, SafeCallWithoutLinkWarnsAndNeitherRunsNorLogs) {
     }
     // A refresh needs the link too; so does the power button, which then asks nothing.
     h.dialogs().clear();
-    app._refresh_all();
+    h.refresh();
     h.click("powerButton");
     EXPECT_EQ(h.dialogs().titles(), (std::vector<std::string>{"Not connected", "Not connected"}));
     EXPECT_EQ(h.log_messages().size(), before);
@@ -320,10 +322,12 @@ TEST(Connection, SafeCallReportsResultsAndFailures) {
     h.dialogs().clear();
     h.radio().set_silent(true);
     const std::size_t before = h.log_messages().size();
-    app._refresh_all();
+    h.refresh();
+    // The polls, reading beside it, may find the silence first and say so.
     const auto after = h.messages_since(before);
-    ASSERT_FALSE(after.empty());
-    EXPECT_EQ(after.front().rfind("Error: ", 0), 0u) << after.front();
+    EXPECT_TRUE(std::any_of(after.begin(), after.end(),
+                            [](const std::string& line) { return line.starts_with("Error: "); }))
+        << ::testing::PrintToString(after);
     EXPECT_TRUE(h.dialogs().shown().empty());
 }
 

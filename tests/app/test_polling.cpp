@@ -140,8 +140,9 @@ TEST(Polling, ClosingMidSnapshotAndMidReadoutIsPrompt) {
     AppHarness h(AppOptions().with_time_scale(1.0));
     h.start();
     ASSERT_TRUE(h.wait_logged("Connected to /dev/ttySIM0 at 38400 baud", 3000));
-    // The connect readout starts 150 ms after the connect and takes over two seconds.
-    ASSERT_TRUE(h.pump_until([&] { return h.count_received("VS;") >= 2; }, 3000));
+    // The connect readout starts 150 ms after the connect, at a read boundary of the first
+    // poll snapshot, and takes over two seconds: its modes are its fourth read.
+    ASSERT_TRUE(h.pump_until([&] { return h.count_received("MD0;") >= 1; }, 3000));
     h.pump_for(300);
     ASSERT_FALSE(h.logged("Initial connect readout loaded from radio."));
 

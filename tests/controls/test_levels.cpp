@@ -143,7 +143,7 @@ TEST_F(Levels, AOneSecondDragSendsOneCommandAfterTheHandRests) {
 
 TEST_F(Levels, ASnapshotMovesEverySliderAndSendsNothingBack) {
     w.radio_does("AG0076;SQ0012;PC080;MG033;RG0200;");
-    w.h.app()._refresh_all();
+    w.h.refresh();
 
     const std::tuple<const char*, int, const char*> expected[] = {
         {"volume", 30, "30%"},  {"sql", 12, "12%"},     {"power", 80, "80%"},
@@ -173,21 +173,21 @@ TEST_F(Levels, AHeldSliderStaysUnderTheHandWhileItsReadoutFollowsTheRadio) {
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.slider) + (c.on_groove ? " on the groove" : " by the handle"));
         w.radio_does("AG0128;PC050;MG050;RG0128;");
-        w.h.app()._refresh_all();
+        w.h.refresh();
         QSlider* s = slider(c.slider);
 
         const QPoint at = c.on_groove ? groove_point(s) : handle_centre(s);
         press(s, at);
         const int held = s->value();  // a groove press has paged the slider already
         w.radio_does(c.radio_change);
-        w.h.app()._refresh_all();
+        w.h.refresh();
         EXPECT_EQ(s->value(), held);
         EXPECT_EQ(readout(c.slider), c.radio_readout);
 
         release(s, at);
         settle();
         w.radio_does(c.radio_change);
-        w.h.app()._refresh_all();
+        w.h.refresh();
         EXPECT_EQ(s->value(), c.radio_position);
     }
 }
@@ -197,7 +197,7 @@ TEST_F(Levels, SquelchFollowsEverySnapshotEvenWhileHeld) {
     const QPoint at = handle_centre(s);
     press(s, at);
     w.radio_does("SQ0012;");
-    w.h.app()._refresh_all();
+    w.h.refresh();
     EXPECT_EQ(s->value(), 12);
     EXPECT_EQ(readout("sql"), "12%");
     release(s, at);
@@ -245,7 +245,7 @@ TEST_F(Levels, AFailedSendIsLoggedWithoutADialog) {
 TEST_F(Levels, ALevelTheRadioRefusesIsGreyedUntilItAnswersAgainAndARefusedSetIsLoggedOnce) {
     // What the radio does with the mic gain in CW: every read and set answered "?;".
     w.h.radio().add_error_command("MG");
-    w.h.app()._refresh_all();
+    w.h.refresh();
     QSlider* mic = slider("micGain");
     auto* mic_readout = w.h.widget<QLabel>("micGainReadout");
     EXPECT_FALSE(mic->isEnabled());
@@ -257,7 +257,7 @@ TEST_F(Levels, ALevelTheRadioRefusesIsGreyedUntilItAnswersAgainAndARefusedSetIsL
     EXPECT_EQ(readout("micGain"), "-");
 
     w.h.radio().clear_error_commands();
-    w.h.app()._refresh_all();
+    w.h.refresh();
     EXPECT_TRUE(mic->isEnabled());
     EXPECT_TRUE(mic_readout->isEnabled());
     EXPECT_TRUE(mic->toolTip().isEmpty());
@@ -265,7 +265,7 @@ TEST_F(Levels, ALevelTheRadioRefusesIsGreyedUntilItAnswersAgainAndARefusedSetIsL
 
     // Refused again: the last reading stays, greyed.
     w.h.radio().add_error_command("MG");
-    w.h.app()._refresh_all();
+    w.h.refresh();
     EXPECT_FALSE(mic->isEnabled());
     EXPECT_EQ(readout("micGain"), "50%");
     EXPECT_EQ(mic->value(), 50);

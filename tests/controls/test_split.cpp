@@ -91,7 +91,7 @@ TEST_F(Split, OffsetMovesTheOtherVfoNeverBelowTheFloor) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         w.radio_does(c.radio);
-        w.h.app()._refresh_all();
+        w.h.refresh();
         w.h.radio().clear_received();
         type_offset(c.typed);
 
@@ -164,7 +164,7 @@ TEST_F(Split, AFailedActionStillShowsWhatWasAskedUntilTheNextSnapshot) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.button);
-        w.h.app()._refresh_all();
+        w.h.refresh();
         w.h.dialogs().clear();
         const std::size_t logged_before = w.h.log_messages().size();
         c.fault(w.h.radio());
@@ -182,7 +182,7 @@ TEST_F(Split, AFailedActionStillShowsWhatWasAskedUntilTheNextSnapshot) {
         w.h.radio().clear_error_commands();
     }
     // The radio never went into split: the next snapshot says so.
-    w.h.app()._refresh_all();
+    w.h.refresh();
     EXPECT_EQ(text_of("splitStatusLabel"), "OFF");
     EXPECT_EQ(look("splitOnButton"), "Big");
     EXPECT_EQ(look("splitOffButton"), "Off");

@@ -46,7 +46,7 @@ using TargetTest = ConnectedTest;
 TEST(TargetAndFastReads, AReadBegunBeforeTheOperatorsWriteDoesNotUndoIt) {
     QuietWindow w;
     AppVars& v = w.h.vars();
-    w.h.app()._refresh_all(true);
+    w.h.refresh(true);
     const double before_write = w.h.clock().now();
     v.target_freq_var.set("7.150000");
     w.h.click("setFreq");

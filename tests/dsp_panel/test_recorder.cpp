@@ -146,7 +146,7 @@ TEST(UsbAfLevel, SetSendsThreeDigitsAndReadsTheRadioBack) {
     ASSERT_NE(slider, nullptr);
     slider->setValue(7);
     h.click("usbAfSetBtn");
-    EXPECT_TRUE(h.logged("USB AF Output Level set to 7 (sent: EX010307007)"));
+    ASSERT_TRUE(h.wait_logged("USB AF Output Level set to 7 (sent: EX010307007)"));
     EXPECT_EQ(h.count_received("EX010307007;"), 1);
     ASSERT_TRUE(h.wait_logged("Radio USB AF Output Level: 7"));
     EXPECT_TRUE(h.logged("USB AF level raw reply: 'EX010307007;'"));
@@ -155,6 +155,7 @@ TEST(UsbAfLevel, SetSendsThreeDigitsAndReadsTheRadioBack) {
     // The slider follows what the radio reports.
     slider->setValue(90);
     h.click("usbAfReadBtn");
+    h.settle_actions();
     EXPECT_EQ(slider->value(), 7);
 }
 
@@ -179,6 +180,7 @@ TEST(UsbAfLevel, OddRepliesAreLoggedInTheQuotedForm) {
         ASSERT_TRUE(h.app().cat().is_connected());
         h.radio().set_stray(c.before, c.after);
         h.click("usbAfReadBtn");
+        h.settle_actions();
         h.radio().set_stray("", "");
         EXPECT_TRUE(h.logged(std::string("USB AF level raw reply: ") + c.shown));
         EXPECT_EQ(h.logged("Radio USB AF Output Level: 50"), c.read);

@@ -67,6 +67,7 @@ class FakeAppContext : public AppContext {
     void _submit_operator_unit(ActionWork, std::function<void()> done) override {
         if (done) done();
     }
+    void _run_job_step(ActionWork) override {}
     void _show_refresh(const Snapshot&, bool = false) override {}
     void _update_mode_controls(const std::string&) override {}
     void _set_target_all(std::function<void()> then = {}) override {

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QSpinBox>
+#include <cstdint>
+#include <memory>
 
 #include "reliability_fixture.h"
 
@@ -34,6 +36,44 @@ std::ostream& operator<<(std::ostream& out, const TxContext& c) {
     return out << c.name;
 }
 
+// A new readout as soon as a poll snapshot has come in since the last one ended, so one
+// runs in every poll cycle. The readout is one unit on the station: readouts back to back
+// would hold the polls for good, which the window never does (it reads out once per
+// connect).
+TxContext reading_out() {
+    struct Pace {
+        bool running = false;
+        int loaded = 0;
+        std::uint64_t snapshots_at_end = 0;
+        int loaded_at_begin = 0;
+    };
+    auto pace = std::make_shared<Pace>();
+    const auto loaded = [](AppHarness& h) {
+        return h.count_logged("Initial connect readout loaded from radio.");
+    };
+    return {"while_reading_out",
+            [pace, loaded](AppHarness& h) {
+                const int now = loaded(h);
+                *pace = Pace{false, now, h.app().station().record().snapshots, now};
+            },
+            [pace, loaded](AppHarness& h) {
+                const std::uint64_t snapshots = h.app().station().record().snapshots;
+                if (pace->running && loaded(h) > pace->loaded) {
+                    pace->running = false;
+                    pace->loaded = loaded(h);
+                    pace->snapshots_at_end = snapshots;
+                }
+                if (!pace->running && snapshots > pace->snapshots_at_end) {
+                    h.app()._refresh_initial_readout("connect");
+                    pace->running = true;
+                }
+            },
+            [loaded, pace](AppHarness& h) {
+                EXPECT_GE(loaded(h) - pace->loaded_at_begin, 2);
+                EXPECT_FALSE(h.logged_prefix("Initial connect snapshot failed"));
+            }};
+}
+
 const TxContext CONTEXTS[] = {
     {"alone", [](AppHarness&) {}, [](AppHarness&) {}, [](AppHarness&) {}},
     {"while_scanning",
@@ -48,13 +88,7 @@ const TxContext CONTEXTS[] = {
          h.click("scanStopButton");
          EXPECT_TRUE(h.pump_until([&] { return h.vars().scan_status_var.get() == "Idle"; }));
      }},
-    {"while_reading_out", [](AppHarness&) {},
-     // A new readout as soon as the last one has ended, so one is always under way.
-     [](AppHarness& h) { h.app()._refresh_initial_readout("connect"); },
-     [](AppHarness& h) {
-         EXPECT_GE(h.count_logged("Initial connect readout loaded from radio."), 3);
-         EXPECT_FALSE(h.logged_prefix("Initial connect snapshot failed"));
-     }},
+    reading_out(),
 };
 
 class TxSafety : public ::testing::TestWithParam<TxContext> {};

@@ -44,7 +44,7 @@ class ScannerTest : public ConnectedTest {
 
     void start() {
         h.radio().clear_received();
-        click("scanStartButton");
+        click("scanStartButton");  // the run begins once the radio has its mode
     }
 
     // Frequencies written to a VFO by anyone, in order ("FA007001000;").

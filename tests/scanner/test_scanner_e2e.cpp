@@ -51,6 +51,8 @@ TEST(ScannerEndToEnd, FindsTheStationAndStopsOnIt) {
     bool found = false;
     for (int attempt = 0; attempt < 5 && !found; ++attempt) {
         start->click();
+        // The run begins once the radio has its mode.
+        pump_until([&] { return v.scan_status_var.get() != "Idle"; }, 5000);
         pump_until(
             [&] { return v.scan_found_var.get() != "-" || v.scan_status_var.get() == "Idle"; },
             30000);

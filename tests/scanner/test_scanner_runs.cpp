@@ -198,12 +198,28 @@ TEST_F(ScannerTest, StopEndsACountdownOrAHoldWithinATick) {
         EXPECT_EQ(variant_of(find("scanStartButton")), "Big");
         EXPECT_EQ(tuned().back(), "FA007001000;");
 
-        // The full refresh comes about 200 ms (real time) after Stop, from the UI thread.
+        // The full refresh comes about 200 ms (real time) after Stop, through the station.
         ASSERT_TRUE(wait_for([&] { return !traffic.commands().empty(); }));
         EXPECT_GE(real.elapsed(), 190);
         EXPECT_LT(real.elapsed(), 2000);
         h.pump_for(50);
     }
+}
+
+// The run begins once the radio has the run's mode: a Stop before that calls it off.
+TEST_F(ScannerTest, StopBeforeTheRunBeganCallsItOff) {
+    set_up_scan("7.000000", "7.300000");
+    h.radio().clear_received();
+    const auto mark = log_mark();
+    // No event is handled between the two presses.
+    h.widget<QAbstractButton>("scanStartButton")->click();
+    h.widget<QAbstractButton>("scanStopButton")->click();
+    h.settle_actions();
+    h.pump_clock(1.0);
+    EXPECT_EQ(logged_since(mark),
+              std::vector<std::string>{"Scanner stopped — refreshing all radio data."});
+    EXPECT_EQ(status(), "Idle");
+    EXPECT_TRUE(tuned().empty());
 }
 
 TEST_F(ScannerTest, StartWhileTheStoppedWorkerFinishesIsRefusedThenWorks) {
@@ -223,8 +239,7 @@ TEST_F(ScannerTest, StartWhileTheStoppedWorkerFinishesIsRefusedThenWorks) {
               std::vector<std::string>{"Scanner still stopping — press Start again in a moment."});
     ASSERT_TRUE(wait_status("Idle"));
 
-    h.radio().clear_received();
-    click("scanStartButton");
+    start();
     EXPECT_EQ(status(), "Scanning…");
     ASSERT_TRUE(wait_for([&] { return tuned().size() >= 2; }));
     EXPECT_EQ(tuned().front(), "FA007000000;");

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <future>
 #include <memory>
 #include <mutex>
@@ -62,9 +63,14 @@ class SharedRadioTest : public ::testing::Test {
     StationState station{*clock};
     std::mutex log_mutex;
     std::vector<std::string> lines;
-    SharedRadio shared{cat, station, [this](const std::string& line) {
+    // The test's link has no station: each write runs at once on the worker's thread.
+    SharedRadio shared{cat, station,
+                       [this](const std::string& line) {
                            std::lock_guard<std::mutex> guard(log_mutex);
                            lines.push_back(line);
+                       },
+                       [this](const RadioWrite&, const std::function<void(YaesuCAT&)>& exchange) {
+                           exchange(cat);
                        }};
 };
 

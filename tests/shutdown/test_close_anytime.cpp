@@ -135,10 +135,12 @@ bool scan_step_under_way(AppHarness& h) {
 }
 
 bool readout_under_way(AppHarness& h) {
-    // The connect readout starts 150 ms after the connect and is paced over seconds.
+    // The connect readout starts 150 ms after the connect and is paced over seconds, so
+    // half a second after the radio's first reads it is well under way.
     if (!connected(h)) return false;
-    return h.pump_until([&] { return h.count_received("VS;") >= 2; }, 15000) &&
-           !h.logged("Initial connect readout loaded from radio.") &&
+    if (!h.pump_until([&] { return h.count_received("VS;") >= 1; }, 15000)) return false;
+    h.pump_for(500);
+    return !h.logged("Initial connect readout loaded from radio.") &&
            !h.logged("Initial startup readout loaded from radio.");
 }
 

@@ -76,6 +76,30 @@ TEST(RecordOverlay, WriteStaysUntilAReadingBegunAfterItComesIn) {
     }
 }
 
+// A client's write lands at a snapshot's read boundary after it read the VFOs, and a fast
+// read at a later boundary finds the new frequency: the snapshot, published last, must not
+// put back the frequency it read before the write.
+TEST(RecordOverlay, ASnapshotDoesNotUndoAFastReadMadeAfterItReadTheVfos) {
+    RecordBoard board;
+    board.link_up();
+    board.take_snapshot(reading(90.0, OLD_HZ, "LSB"));
+    // The snapshot begins at 99 and publishes its VFOs as soon as it has read them.
+    board.take_frequency(Vfo::A, OLD_HZ, 99.0);
+    RecordPatch patch;
+    patch.hz_a = WRITTEN_HZ;
+    board.take_write(patch, WRITE_DONE_AT);
+    board.take_frequency(Vfo::A, WRITTEN_HZ, 101.0);
+    board.take_snapshot(reading(99.0, OLD_HZ, "LSB"));
+    EXPECT_EQ(board.current().hz_a, WRITTEN_HZ);
+    EXPECT_DOUBLE_EQ(board.current().frequency_read_started_at, 101.0);
+
+    // A fast read made before the snapshot read the VFOs is older than its reading.
+    board.take_frequency(Vfo::A, 7'150'000, 103.0);
+    board.take_frequency(Vfo::A, 7'200'000, 102.0);  // the next snapshot's own VFOs
+    board.take_snapshot(reading(102.0, 7'200'000, "LSB"));
+    EXPECT_EQ(board.current().hz_a, 7'200'000);
+}
+
 TEST(RecordOverlay, NewLinkForgetsTheOldLinksReadingAndWrites) {
     RecordBoard board;
     board.link_up();

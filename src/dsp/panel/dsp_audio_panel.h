@@ -54,6 +54,8 @@ class DspAudioPanel : public Panel {
     void _dsp_copy_recording();
     void _usb_af_read();
     void _usb_af_set();
+    // UI thread: what the radio answered to the USB AF read.
+    void _show_usb_af_reply(const YaesuCAT::Reply& reply);
 
     void join_workers() override;
 

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <algorithm>
+#include <memory>
 
 #include "dsp/panel/device_choice.h"
 #include "dsp/panel/dsp_audio_panel.h"
@@ -124,43 +125,49 @@ void DspAudioPanel::_dsp_copy_recording() {
 }
 
 void DspAudioPanel::_usb_af_read() {
-    if (!_ctx._require_connection()) return;
-    try {
-        // The menu item is the least certain command of all, so the log shows everything
-        // that came back, while only the item's own line is read.
-        const YaesuCAT::Reply reply = _ctx.cat().exchange("EX010307");
-        // The quoted form, like every reply in a message: stray control bytes show as
-        // escapes instead of reaching the log raw.
-        _ctx._log("USB AF level raw reply: " + quoted_reply(reply.arrived), "DSP");
-        const std::optional<int> level = parse_usb_af_reply(reply.text);
-        if (!level) {
-            _ctx._log("Unexpected reply to EX010307: " + quoted_reply(reply.arrived) +
-                          " — the EX menu code may differ on your firmware version. Try "
-                          "adjusting the radio MENU manually: look for 'USB AF OUT LEVEL'.",
-                      "DSP");
-            return;
-        }
-        _usb_af_var.set(*level);
-        _usb_af_lbl->setText(QString::number(*level));
-        _ctx._log("Radio USB AF Output Level: " + std::to_string(*level), "DSP");
-    } catch (const std::exception& error) {
-        _ctx._log(std::string("USB AF read error: ") + error.what(), "DSP");
+    auto reply = std::make_shared<YaesuCAT::Reply>();
+    _ctx._act([reply](YaesuCAT& link) { *reply = link.exchange("EX010307"); }, Refresh::Never,
+              [this, reply](const ActionOutcome& outcome) {
+                  if (!outcome.ok()) {
+                      _ctx._log("USB AF read error: " + outcome.error, "DSP");
+                      return;
+                  }
+                  _show_usb_af_reply(*reply);
+              });
+}
+
+void DspAudioPanel::_show_usb_af_reply(const YaesuCAT::Reply& reply) {
+    // The menu item is the least certain command of all, so the log shows everything that
+    // came back, while only the item's own line is read. The quoted form, like every reply
+    // in a message: stray control bytes show as escapes instead of reaching the log raw.
+    _ctx._log("USB AF level raw reply: " + quoted_reply(reply.arrived), "DSP");
+    const std::optional<int> level = parse_usb_af_reply(reply.text);
+    if (!level) {
+        _ctx._log("Unexpected reply to EX010307: " + quoted_reply(reply.arrived) +
+                      " — the EX menu code may differ on your firmware version. Try "
+                      "adjusting the radio MENU manually: look for 'USB AF OUT LEVEL'.",
+                  "DSP");
+        return;
     }
+    _usb_af_var.set(*level);
+    _usb_af_lbl->setText(QString::number(*level));
+    _ctx._log("Radio USB AF Output Level: " + std::to_string(*level), "DSP");
 }
 
 void DspAudioPanel::_usb_af_set() {
-    if (!_ctx._require_connection()) return;
     const int level = static_cast<int>(std::clamp<long long>(_usb_af_var.get(), 0, 100));
     const std::string command = usb_af_set_command(level);
-    try {
-        _ctx.cat().write_only(command);
-        _ctx._log(
-            "USB AF Output Level set to " + std::to_string(level) + " (sent: " + command + ")",
-            "DSP");
-        _ctx.after(USB_AF_READBACK_MS, [this] { _usb_af_read(); });
-    } catch (const std::exception& error) {
-        _ctx._log(std::string("USB AF set error: ") + error.what(), "DSP");
-    }
+    _ctx._act([command](YaesuCAT& link) { link.write_only(command); }, Refresh::Never,
+              [this, level, command](const ActionOutcome& outcome) {
+                  if (!outcome.ok()) {
+                      _ctx._log("USB AF set error: " + outcome.error, "DSP");
+                      return;
+                  }
+                  _ctx._log("USB AF Output Level set to " + std::to_string(level) +
+                                " (sent: " + command + ")",
+                            "DSP");
+                  _ctx.after(USB_AF_READBACK_MS, [this] { _usb_af_read(); });
+              });
 }
 
 void DspAudioPanel::join_workers() {

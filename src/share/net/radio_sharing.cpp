@@ -5,13 +5,13 @@
 
 namespace tidewell {
 
-RadioSharing::RadioSharing(YaesuCAT& cat, Clock& clock, SharingCallbacks callbacks,
-                           SharingLimits limits)
+RadioSharing::RadioSharing(YaesuCAT& cat, SharedRadio::RunWrite run_write, Clock& clock,
+                           SharingCallbacks callbacks, SharingLimits limits)
     : _clock(clock),
       _callbacks(std::move(callbacks)),
       _limits(limits),
       _station(clock),
-      _radio(cat, _station, _callbacks.log) {}
+      _radio(cat, _station, _callbacks.log, std::move(run_write)) {}
 
 RadioSharing::~RadioSharing() { shutdown(); }
 

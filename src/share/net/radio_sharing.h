@@ -28,7 +28,9 @@ struct SharingCallbacks {
 
 class RadioSharing {
 public:
-    RadioSharing(YaesuCAT& cat, Clock& clock, SharingCallbacks callbacks, SharingLimits limits = {});
+    // `run_write` hands each client write to the owner of the link (see SharedRadio).
+    RadioSharing(YaesuCAT& cat, SharedRadio::RunWrite run_write, Clock& clock,
+                 SharingCallbacks callbacks, SharingLimits limits = {});
     ~RadioSharing();
 
     RadioSharing(const RadioSharing&) = delete;
