@@ -163,6 +163,7 @@ class LinkStation {
     double _next_s_meter_at = 0.0;
     double _next_frequency_at = 0.0;
     bool _snapshot_frequency_taken = false;  // the running snapshot's VFOs are published
+    bool _job_ran_at_last_boundary = false;  // a job item ran at the snapshot's last boundary
     std::uint64_t _operator_units = 0;       // operator work items run so far
     std::uint64_t _link_generation = 0;  // raised by every connect and disconnect
 

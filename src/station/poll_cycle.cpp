@@ -57,9 +57,10 @@ WorkClass LinkStation::_lowest_class_now() const {
 }
 
 // Between two of the snapshot's reads: the work that was waiting when the boundary came
-// (unkeying first, as always; one client or job item at most), then the fast reads that are due.
-// Work that arrives while this runs waits for the next boundary, so a stream of work
-// cannot hold the snapshot.
+// (unkeying first, as always; one client or job item at most, and a job item only if none
+// ran at the boundary before, so a scan's steps stretch the snapshot by half as much), then
+// the fast reads that are due. Work that arrives while this runs waits for the next
+// boundary, so a stream of work cannot hold the snapshot.
 void LinkStation::_at_read_boundary(const Snapshot& so_far) {
     const std::uint64_t generation = _link_generation;
     const auto abandon_if_needed = [&] {
@@ -74,14 +75,19 @@ void LinkStation::_at_read_boundary(const Snapshot& so_far) {
         waiting = _queue.size();
     }
     bool client_ran = false;
+    const bool job_may_run = !_job_ran_at_last_boundary;
+    _job_ran_at_last_boundary = false;
     for (; waiting > 0; --waiting) {
+        const WorkClass lowest =
+            client_ran ? WorkClass::Operator : (job_may_run ? WorkClass::Job : WorkClass::Client);
         std::optional<WorkItem> item;
         {
             std::lock_guard<std::mutex> guard(_mutex);
-            item = _queue.pop(client_ran ? WorkClass::Operator : WorkClass::Job);
+            item = _queue.pop(lowest);
         }
         if (!item) break;
         client_ran = client_ran || item->work_class >= WorkClass::Client;
+        _job_ran_at_last_boundary = _job_ran_at_last_boundary || item->work_class == WorkClass::Job;
         _run_item(*item);
         abandon_if_needed();
     }

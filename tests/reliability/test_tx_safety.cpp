@@ -18,8 +18,8 @@ constexpr int REFUSED = 2;    // MOX-off commands the radio ignores before it dr
 // Slack for observing the window between event-loop turns, in clock seconds.
 constexpr double SLACK_S = 0.5;
 // A poll cycle in transmit is about 3 s (21 reads, the meter reads, 0.8 s pause, the
-// S-meter poller's reads in between); a readout sharing the link takes it to about 6.5 s.
-// Nothing may stretch it beyond this.
+// fast reads in between); a readout inside it takes it to about 6.5 s, a scan's steps at
+// its read boundaries to about 7.5 s. Nothing may stretch it beyond this.
 constexpr double LONGEST_SANE_CYCLE_S = 10.0;
 
 struct TxContext {
@@ -120,10 +120,12 @@ TEST_P(TxSafety, MoxHeldOnIsCutWithinOneCycleOfTheLimitAndUntilItReadsOff) {
         c.keep_up(h);
         const double now = clock.now();
         if (!first_seen && h.vars().rx_tx_var.get() == "TX") first_seen = now;
+        // The radio's state first: a MOX off it took is then among the commands counted.
+        const bool radio_off = !h.radio().state().mox;
         const int sent = h.count_received("MX0;");
         while (static_cast<int>(mox_off_sent.size()) < sent) mox_off_sent.push_back(now);
         if (sent >= REFUSED) h.radio().clear_error_commands();  // ...until it has ignored two
-        if (!off_at && !h.radio().state().mox) off_at = now;
+        if (!off_at && radio_off) off_at = now;
     };
     ASSERT_TRUE(h.pump_until(
         [&] {
