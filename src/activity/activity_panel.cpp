@@ -16,12 +16,11 @@
 #include "activity/activity_view.h"
 #include "app/elided_widgets.h"
 #include "app/style.h"
-#include "controls/target_panel.h"
 #include "files/atomic_file.h"
 #include "files/file_system.h"
 #include "radio/radio_tables.h"
 #include "scanner/scan_thresholds.h"
-#include "scanner/scanner_panel.h"
+#include "scanner/scan_feed.h"
 
 namespace tidewell {
 
@@ -40,14 +39,14 @@ std::optional<std::int64_t> parse_mhz(const std::string& text) {
 
 }  // namespace
 
-ActivityPanel::ActivityPanel(AppContext& app, ScannerPanel& scanner, TargetPanel& target,
-                             std::filesystem::path data_dir)
-    : _app(app), _scanner(scanner), _target(target), _data_dir(std::move(data_dir)) {
+ActivityPanel::ActivityPanel(AppContext& app, std::filesystem::path data_dir)
+    : _app(app), _data_dir(std::move(data_dir)) {
     _store.set_s_meter_offset(_app.vars().s_meter_offset_s);
     _build();
-    // The scanner may outlive this panel when the window is torn down: the feed checks.
+    // The board outlives this panel when the window is torn down: the feed checks.
     std::weak_ptr<bool> alive = _alive;
-    _scanner.set_scan_feed([this, alive](const ScanRunSettings& run, const ScanStepReading& step) {
+    _app.scan_board().subscribe([this, alive](const ScanRunSettings& run,
+                                              const ScanStepReading& step) {
         if (alive.lock()) _take_scan_reading(run, step);
     });
 }
@@ -159,7 +158,7 @@ void ActivityPanel::_record_snapshot(const Snapshot& snap) {
     const bool settled = _previous_snapshot_hz == hz;
     _previous_snapshot_hz = hz;
     // While a run is active the scanner moves the VFO and keeps its own readings.
-    if (_scanner.run_active()) {
+    if (_app.scan_board().run_active()) {
         _last_manual_hz.reset();
         return;
     }
@@ -173,12 +172,12 @@ void ActivityPanel::_record_snapshot(const Snapshot& snap) {
 }
 
 void ActivityPanel::_tune_from_picture(std::int64_t hz) {
-    if (_scanner.run_active()) {
+    if (_app.scan_board().run_active()) {
         // The scanner would move the VFO on at its next step anyway.
         _app._log("Band activity: stop the scanner to tune from the picture.");
         return;
     }
-    _target._set_target_freq_hz(hz);
+    _app._set_target_freq(hz);
 }
 
 void ActivityPanel::_save_file(const char* what, const char* extension, const std::string& bytes) {

@@ -20,13 +20,12 @@ namespace tidewell {
 
 class ActivityView;
 class ElidedLabel;
-class ScannerPanel;
-class TargetPanel;
 
+// Knows no other panel: the scanner's readings and run state come from the window's
+// ScanBoard, and a click tunes through the window's "Set Freq".
 class ActivityPanel : public Panel {
   public:
-    ActivityPanel(AppContext& app, ScannerPanel& scanner, TargetPanel& target,
-                  std::filesystem::path data_dir);
+    ActivityPanel(AppContext& app, std::filesystem::path data_dir);
     ~ActivityPanel() override;
     ActivityPanel(const ActivityPanel&) = delete;
     ActivityPanel& operator=(const ActivityPanel&) = delete;
@@ -54,8 +53,6 @@ class ActivityPanel : public Panel {
     void _save_file(const char* what, const char* extension, const std::string& bytes);
 
     AppContext& _app;
-    ScannerPanel& _scanner;
-    TargetPanel& _target;
     std::filesystem::path _data_dir;
     ActivityStore _store;
     ActivityView* _view = nullptr;

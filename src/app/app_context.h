@@ -3,6 +3,7 @@
 // bound values. Panels never reach each other's widgets through it.
 #pragma once
 
+#include <cstdint>
 #include <exception>
 #include <functional>
 #include <optional>
@@ -16,6 +17,7 @@
 #include "app/ui_timers.h"
 #include "cat/clock.h"
 #include "cat/yaesu_cat.h"
+#include "scanner/scan_feed.h"
 
 class QGroupBox;
 class QString;
@@ -54,6 +56,11 @@ public:
     // for panels that fill the target fields and then apply them. `then` runs on the UI
     // thread once the outcome is shown.
     virtual void _set_target_all(std::function<void()> then = {}) = 0;
+    // UI thread: the target section's "Set Freq" for `hz` on the active VFO, for panels
+    // that tune from elsewhere (the band activity's picture).
+    virtual void _set_target_freq(std::int64_t hz) = 0;
+    // UI thread: the scanner's run state and its readings (see ScanBoard).
+    virtual ScanBoard& scan_board() = 0;
 
     // Any thread: run a closure on the UI thread later, in posting order.
     virtual void post(std::function<void()> closure) = 0;

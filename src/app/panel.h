@@ -3,6 +3,7 @@
 // snapshot application it cares about; the rest default to nothing.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,7 @@ public:
     // The one action other panels start: only the target section does anything with it
     // (and returns true; `then` runs once its outcome is shown).
     virtual bool _set_target_all(const std::function<void()>& /*then*/) { return false; }
+    virtual bool _set_target_freq(std::int64_t /*hz*/) { return false; }
 
     // Start-up (after every panel is built) and "Set Defaults": the memory section's steps.
     virtual void _load_memories() {}

@@ -22,6 +22,11 @@ void TidewellApp::_set_target_all(std::function<void()> then) {
     }
     if (then) then();
 }
+void TidewellApp::_set_target_freq(std::int64_t hz) {
+    for (auto& panel : _panels) {
+        if (panel->_set_target_freq(hz)) return;
+    }
+}
 void TidewellApp::_refresh_dsp_button(const std::string& label, bool on) {
     for (auto& panel : _panels) panel->_refresh_dsp_button(label, on);
 }

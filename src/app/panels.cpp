@@ -30,11 +30,8 @@ std::vector<std::unique_ptr<Panel>> build_column_panels(AppContext& app,
     panels.push_back(std::make_unique<LevelsPanel>(app));                    // right 1
     panels.push_back(std::make_unique<TxMeterPanel>(app));                   // right 2
     panels.push_back(std::make_unique<QuickModesPanel>(app, target_panel));  // right 3
-    auto scanner = std::make_unique<ScannerPanel>(app);                      // right 4
-    ScannerPanel& scanner_panel = *scanner;
-    panels.push_back(std::move(scanner));
-    panels.push_back(
-        std::make_unique<ActivityPanel>(app, scanner_panel, target_panel, data_dir));  // right 5
+    panels.push_back(std::make_unique<ScannerPanel>(app));                   // right 4
+    panels.push_back(std::make_unique<ActivityPanel>(app, data_dir));        // right 5
     return panels;
 }
 

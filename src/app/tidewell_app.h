@@ -122,6 +122,8 @@ public:
     void _refresh_all(bool force_target = false) override;
     bool _act(ActionWork work, Refresh refresh, ActionFinish finish) override;
     void _submit_operator_unit(ActionWork unit, std::function<void()> done) override;
+    void _set_target_freq(std::int64_t hz) override;
+    ScanBoard& scan_board() override { return _scan_board; }
     void _run_job_step(ActionWork step) override {
         _station->run_and_wait(WorkClass::Job, std::move(step));
     }
@@ -322,6 +324,8 @@ private:
     // The switches and lines of diagnostic logging (built with the "Log" section).
     std::unique_ptr<DiagLog> _diag;
 
+    // Declared before the panels, so it outlives those that publish to it and subscribe.
+    ScanBoard _scan_board;
     // The sections of the two columns, in building order.
     std::vector<std::unique_ptr<Panel>> _panels;
 

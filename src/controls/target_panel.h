@@ -43,6 +43,10 @@ class TargetPanel : public Panel {
     void _set_target_mode(std::function<void()> then = {});
     void _set_target_band();
     bool _set_target_all(const std::function<void()>& then) override;
+    bool _set_target_freq(std::int64_t hz) override {
+        _set_target_freq_hz(hz);
+        return true;
+    }
     void _set_target_all_now(std::function<void()> then = {});
     // +1 up, -1 down, by the chosen step; the radio write happens in the background.
     void _nudge_frequency(int direction);

@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace tidewell {
 
@@ -27,5 +29,25 @@ struct ScanStepReading {
 
 // Receives every step's reading on the UI thread, in the order the steps were made.
 using ScanFeed = std::function<void(const ScanRunSettings&, const ScanStepReading&)>;
+
+// The scanner as the rest of the window sees it, on the UI thread: whether a run is under
+// way (starting, stepping, or finishing its last step) and every step's reading. The
+// window owns it; the scanner publishes and others subscribe, so none of them needs the
+// scanner itself.
+class ScanBoard {
+  public:
+    bool run_active() const { return _run_active; }
+    void subscribe(ScanFeed feed) { _feeds.push_back(std::move(feed)); }
+
+    // The scanner's side.
+    void set_run_active(bool active) { _run_active = active; }
+    void publish(const ScanRunSettings& run, const ScanStepReading& reading) const {
+        for (const ScanFeed& feed : _feeds) feed(run, reading);
+    }
+
+  private:
+    bool _run_active = false;
+    std::vector<ScanFeed> _feeds;
+};
 
 }  // namespace tidewell

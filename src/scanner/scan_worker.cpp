@@ -18,9 +18,7 @@ void ScannerPanel::_scan_worker(ScanPlan plan) {
         _app.post([this, mhz] { _app.vars().scan_current_var.set(mhz); });
     };
     events.reading = [this](const ScanStepReading& reading) {
-        _app.post([this, reading] {
-            if (_scan_feed) _scan_feed(_scan_run, reading);
-        });
+        _app.post([this, reading] { _app.scan_board().publish(_scan_run, reading); });
     };
     events.found = [this](const std::string& found) {
         _app.post([this, found] {
@@ -37,6 +35,7 @@ void ScannerPanel::_scan_worker(ScanPlan plan) {
     job.run();
     _app.post([this] {
         _worker_active = false;
+        _tell_run_state();
         _scanner_reset_ui();
     });
 }

@@ -249,12 +249,14 @@ void ScannerPanel::_scanner_start() {
         [this, run, plan, level, ticket](const ActionOutcome& outcome) {
             if (ticket != _start_ticket) return;
             _starting = false;
+            _tell_run_state();
             if (!outcome.ok()) {
                 _app._log("Scanner: could not set mode — " + outcome.error);
                 return;
             }
             _begin_run(run, plan, level);
         });
+    _tell_run_state();
 }
 
 void ScannerPanel::_begin_run(const ScanRunSettings& run, ScanPlan plan,
@@ -272,6 +274,7 @@ void ScannerPanel::_begin_run(const ScanRunSettings& run, ScanPlan plan,
               " Hz  mode=" + run.mode + "  stop≥" + level +
               "  pause=" + std::to_string(plan.pause_s) + "s");
     _worker_active = true;
+    _tell_run_state();
     _scan_run = run;
     _scan_thread = std::thread(&ScannerPanel::_scan_worker, this, plan);
 }
@@ -289,6 +292,7 @@ void ScannerPanel::_scanner_pause_resume() {
 void ScannerPanel::_scanner_stop() {
     if (!_scanning && !_starting) return;
     _starting = false;
+    _tell_run_state();
     ++_start_ticket;
     _scanning = false;
     _scan_paused = false;

@@ -49,8 +49,6 @@ class ScannerPanel : public Panel {
     bool worker_active() const { return _worker_active; }
     // UI thread: a run is starting, active, or its worker is still finishing its step.
     bool run_active() const { return _starting || _scanning || _worker_active; }
-    // UI thread, before any run: where the steps' readings go.
-    void set_scan_feed(ScanFeed feed) { _scan_feed = std::move(feed); }
 
     std::atomic<bool> _scanning{false};
     std::atomic<bool> _scan_paused{false};
@@ -61,6 +59,8 @@ class ScannerPanel : public Panel {
     void _build();
     // UI thread, once the radio has the run's mode: the run begins.
     void _begin_run(const ScanRunSettings& run, ScanPlan plan, const std::string& level);
+    // UI thread, after `_starting` or `_worker_active` changed: tells the window's board.
+    void _tell_run_state() { _app.scan_board().set_run_active(run_active()); }
 
     AppContext& _app;
     QComboBox* _band_combo = nullptr;
@@ -75,10 +75,9 @@ class ScannerPanel : public Panel {
     bool _starting = false;
     std::uint64_t _start_ticket = 0;  // raised by every start and stop
     AfterId _scan_refresh_after_id = 0;
-    // UI thread: the settings of the latest run and where its readings go. Every reading
-    // of a run arrives before the next run can start (its worker ends first).
+    // UI thread: the settings of the latest run. Every reading of a run arrives before the
+    // next run can start (its worker ends first).
     ScanRunSettings _scan_run;
-    ScanFeed _scan_feed;
 };
 
 }  // namespace tidewell

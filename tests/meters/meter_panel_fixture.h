@@ -68,6 +68,9 @@ class FakeAppContext : public AppContext {
         if (done) done();
     }
     void _run_job_step(ActionWork) override {}
+    void _set_target_freq(std::int64_t) override {}
+    ScanBoard& scan_board() override { return board; }
+    ScanBoard board;
     void _show_refresh(const Snapshot&, bool = false) override {}
     void _update_mode_controls(const std::string&) override {}
     void _set_target_all(std::function<void()> then = {}) override {

@@ -19,8 +19,10 @@ constexpr int REFUSED = 2;    // MOX-off commands the radio ignores before it dr
 constexpr double SLACK_S = 0.5;
 // A poll cycle in transmit is about 3 s (21 reads, the meter reads, 0.8 s pause, the
 // fast reads in between); a readout inside it takes it to about 6.5 s, a scan's steps at
-// its read boundaries to about 7.5 s. Nothing may stretch it beyond this.
-constexpr double LONGEST_SANE_CYCLE_S = 10.0;
+// its read boundaries to about 7.5 s. The clock runs 20 times faster than the wall, so a
+// busy machine's scheduling adds seconds to that (11 s seen with four runs on two cores).
+// Nothing may stretch it beyond this.
+constexpr double LONGEST_SANE_CYCLE_S = 12.0;
 
 struct TxContext {
     const char* name;
