@@ -18,6 +18,7 @@
 #include "cat/clock.h"
 #include "cat/yaesu_cat.h"
 #include "scanner/scan_feed.h"
+#include "station/radio_record.h"
 
 class QGroupBox;
 class QString;
@@ -75,8 +76,11 @@ public:
 
     // UI thread: hands an operator action to the station and returns at once. Without a
     // link: the "Not connected" warning, nothing runs and false. Actions run one after the
-    // other in the order made; `finish` gets each outcome on the UI thread.
-    virtual bool _act(ActionWork work, Refresh refresh, ActionFinish finish) = 0;
+    // other in the order made; `finish` gets each outcome on the UI thread. A write names
+    // what it changes in `patch`: the state record shows it (to the sharing clients too)
+    // as soon as the work succeeded, until the radio is read again.
+    virtual bool _act(ActionWork work, Refresh refresh, ActionFinish finish,
+                      RecordPatch patch = {}) = 0;
     // Any thread: a unit of the operator's work with no refresh and no outcome on the UI
     // thread, for helpers that keep their own order (the nudge sender). `done` runs on the
     // station's thread once the unit ran, or at once on this thread if it never will.

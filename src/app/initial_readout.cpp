@@ -59,6 +59,7 @@ void TidewellApp::_refresh_initial_readout(const std::string& reason) {
             // Sharing clients take the radio as present from this snapshot on, so it
             // carries the keyer speed the station's polls will keep up to date.
             snap.keyer_wpm = link.paced_keyer_speed();
+            station->publish_snapshot(snap);
             return snap;
         },
         [this, reason](std::optional<Snapshot> snap, const WorkOutcome& done) {

@@ -9,15 +9,17 @@
 
 namespace tidewell {
 
-bool TidewellApp::_act(ActionWork work, Refresh refresh, ActionFinish finish) {
+bool TidewellApp::_act(ActionWork work, Refresh refresh, ActionFinish finish, RecordPatch patch) {
     if (!_require_connection()) return false;
     ++_actions_pending;
     auto outcome = std::make_shared<ActionOutcome>();
     _station->submit(
         WorkClass::Operator,
-        [station = _station.get(), work = std::move(work), refresh, outcome](YaesuCAT& link) {
+        [station = _station.get(), work = std::move(work), refresh, outcome,
+         patch = std::move(patch)](YaesuCAT& link) {
             try {
                 work(link);
+                station->lay_write(patch);
             } catch (const std::exception& error) {
                 outcome->error = error.what();
             }

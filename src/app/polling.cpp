@@ -96,7 +96,6 @@ void TidewellApp::_apply_sm_fast(int raw) {
     const int value = clamp(raw, 0, SM_MAX_RAW);
     s_meter_value_raw = value;
     _update_sm_panel(value);
-    _sharing->on_s_meter(value);
 }
 
 void TidewellApp::_report_link_trouble() {

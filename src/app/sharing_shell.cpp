@@ -1,43 +1,17 @@
-// The window's side of radio sharing: it owns the servers, feeds them what it learns of
-// the radio (snapshots, S-meter readings, the link coming and going) and takes their
-// reports onto the UI thread.
+// The window's side of radio sharing: it owns the servers, which read the station's record
+// and hand their writes to the station, tells them of the link coming and going, and
+// takes their reports onto the UI thread.
 #include <QThread>
 
 #include "app/tidewell_app.h"
 #include "share/net/radio_sharing.h"
+#include "share/radio_view.h"
 
 namespace tidewell {
 
 namespace {
 
 int index_of(ShareProtocol protocol) { return protocol == ShareProtocol::Rigctld ? 0 : 1; }
-
-// What a client's write changes on the radio, for the record until the radio is read again.
-RecordPatch record_patch_for(const RadioWrite& write) {
-    RecordPatch patch;
-    const Vfo vfo = write.vfo == 'B' ? Vfo::B : Vfo::A;
-    switch (write.kind) {
-        case RadioWrite::Kind::Frequency:
-            patch.hz(vfo) = write.hz;
-            break;
-        case RadioWrite::Kind::Mode:
-            (vfo == Vfo::B ? patch.mode_b : patch.mode_a) = write.mode;
-            break;
-        case RadioWrite::Kind::ActiveVfo:
-            patch.active_vfo = vfo;
-            break;
-        case RadioWrite::Kind::Split:
-            patch.split = write.on;
-            break;
-        case RadioWrite::Kind::Power:
-            patch.power = write.power;
-            break;
-        case RadioWrite::Kind::Ptt:
-            patch.mox = write.on;
-            break;
-    }
-    return patch;
-}
 
 }  // namespace
 
@@ -66,7 +40,8 @@ void TidewellApp::_build_sharing() {
         station->run_and_wait(unkey ? WorkClass::Urgent : WorkClass::Client, exchange,
                               record_patch_for(write));
     };
-    _sharing = std::make_unique<RadioSharing>(*_cat, std::move(run_write), *_env.clock,
+    auto read_record = [station = _station.get()] { return station->record(); };
+    _sharing = std::make_unique<RadioSharing>(std::move(read_record), std::move(run_write), *_env.clock,
                                               std::move(callbacks), _env.sharing_limits);
 }
 

@@ -120,7 +120,8 @@ public:
     void _log(const std::string& message, const std::string& event = "INFO") override;
     bool _require_connection() override;
     void _refresh_all(bool force_target = false) override;
-    bool _act(ActionWork work, Refresh refresh, ActionFinish finish) override;
+    bool _act(ActionWork work, Refresh refresh, ActionFinish finish,
+              RecordPatch patch = {}) override;
     void _submit_operator_unit(ActionWork unit, std::function<void()> done) override;
     void _set_target_freq(std::int64_t hz) override;
     ScanBoard& scan_board() override { return _scan_board; }

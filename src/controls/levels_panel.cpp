@@ -21,20 +21,22 @@ LevelsPanel::LevelsPanel(AppContext& app)
       _rows{{
           {"volume", "Volume (%)", 0, 100, &app.vars().volume_var, &app.vars().live_volume_var,
            true, &app.vars()._volume_slider_updating, &app.vars().volume_locked,
-           &_volume_send_after_id, 0, 100, true, &YaesuCAT::set_volume, &RefusedLevels::volume},
+           &_volume_send_after_id, 0, 100, true, &YaesuCAT::set_volume, &RecordPatch::volume_raw,
+           &RefusedLevels::volume},
           {"sql", "SQL Set (%)", 0, 100, &app.vars().sql_var, &app.vars().sql_live_var, true,
            &app.vars()._sql_slider_updating, nullptr, &_sql_send_after_id, 0, 100, false,
-           &YaesuCAT::set_sql, &RefusedLevels::sql},
+           &YaesuCAT::set_sql, &RecordPatch::sql, &RefusedLevels::sql},
           {"power", "RF Power (%)", 5, 100, &app.vars().power_var, &app.vars().live_power_var, true,
            &app.vars()._power_slider_updating, &app.vars().power_locked, &_power_send_after_id, 5,
-           100, false, &YaesuCAT::set_power, &RefusedLevels::power},
+           100, false, &YaesuCAT::set_power, &RecordPatch::power, &RefusedLevels::power},
           {"micGain", "Mic Gain (%)", 0, 100, &app.vars().mic_gain_var, &app.vars().live_mic_var,
            true, &app.vars()._mic_slider_updating, &app.vars().mic_gain_locked, &_mic_send_after_id,
-           0, 100, false, &YaesuCAT::set_mic_gain, &RefusedLevels::mic_gain},
+           0, 100, false, &YaesuCAT::set_mic_gain, &RecordPatch::mic_gain,
+           &RefusedLevels::mic_gain},
           {"rfGain", "RF Gain", 0, 255, &app.vars().rf_gain_var, &app.vars().live_rf_gain_var,
            false, &app.vars()._rf_gain_slider_updating, &app.vars().rf_gain_locked,
            &_rf_gain_send_after_id, 0, 255, false, &YaesuCAT::set_rf_gain,
-           &RefusedLevels::rf_gain},
+           &RecordPatch::rf_gain, &RefusedLevels::rf_gain},
       }} {
     _build();
 }
@@ -123,12 +125,15 @@ void LevelsPanel::_send_from_slider(Row& r) {
     if (*r.updating || !_app.cat().is_connected()) return;
     long long level = std::clamp(r.value->get(), r.send_min, r.send_max);
     if (r.af_gain) level = _percent_to_ag_raw(level);
+    RecordPatch patch;
+    patch.*r.recorded = level;
     _app._act([send = r.send, level](YaesuCAT& link) { (link.*send)(level); }, Refresh::Never,
               [this](const ActionOutcome& outcome) {
                   // A drag must not pile up dialogs; the next snapshot shows the radio's
                   // level.
                   if (!outcome.ok()) _app._log("Error: " + outcome.error);
-              });
+              },
+              patch);
 }
 
 // A level the radio refuses in its present mode (the mic gain in CW and RTTY) is greyed

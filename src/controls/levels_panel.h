@@ -6,6 +6,7 @@
 #include <QObject>
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "app/app_context.h"
@@ -87,6 +88,7 @@ class LevelsPanel : public QObject, public Panel {
         long long send_max;
         bool af_gain;  // volume: percent converted to the radio's AF gain
         void (YaesuCAT::*send)(std::int64_t);
+        std::optional<std::int64_t> RecordPatch::*recorded;  // the record's field (raw)
         bool RefusedLevels::*refused;  // the snapshot's mark for this level
         QSlider* slider = nullptr;
         QLabel* live_label = nullptr;

@@ -36,9 +36,10 @@ QGridLayout* three_columns(QWidget* row) {
 ReceiverFunctions::ReceiverFunctions(AppContext& app, QWidget* parent)
     : _app(app),
       _functions{{
-          {"NB", &app.vars().nb_on_var, &YaesuCAT::set_nb, nullptr, {}, 0},
-          {"DNR", &app.vars().dnr_on_var, &YaesuCAT::set_dnr, nullptr, {}, 0},
-          {"CONT/APF", &app.vars().contour_on_var, &YaesuCAT::set_contour_apf, nullptr, {}, 0},
+          {"NB", &app.vars().nb_on_var, &YaesuCAT::set_nb, &RecordPatch::nb, nullptr, {}, 0},
+          {"DNR", &app.vars().dnr_on_var, &YaesuCAT::set_dnr, &RecordPatch::dnr, nullptr, {}, 0},
+          {"CONT/APF", &app.vars().contour_on_var, &YaesuCAT::set_contour_apf,
+           &RecordPatch::contour_apf, nullptr, {}, 0},
       }} {
     _function_row = new QWidget(parent);
     QGridLayout* functions = three_columns(_function_row);
@@ -99,6 +100,8 @@ void ReceiverFunctions::_toggle(Toggle& toggle) {
     const bool next = !toggle.asked.value_or(toggle.flag->get());
     const auto send = toggle.send;
     Toggle* const t = &toggle;
+    RecordPatch patch;
+    patch.*toggle.recorded = next;
     if (!_app._act([send, next](YaesuCAT& link) { (link.*send)(next); }, Refresh::Never,
                    [this, t, next](const ActionOutcome& outcome) {
                        if (--t->in_flight == 0) t->asked.reset();
@@ -109,7 +112,8 @@ void ReceiverFunctions::_toggle(Toggle& toggle) {
                        t->flag->set(next);
                        _refresh_dsp_button(t->label, next);
                        _app._log(std::string(t->label) + (next ? " ON" : " OFF"));
-                   })) {
+                   },
+                   patch)) {
         return;
     }
     toggle.asked = next;
@@ -118,6 +122,8 @@ void ReceiverFunctions::_toggle(Toggle& toggle) {
 
 void ReceiverFunctions::_set_preamp(int mode) {
     if (!_app._require_connection()) return;
+    RecordPatch patch;
+    patch.preamp = mode;
     _app._act([mode](YaesuCAT& link) { link.set_preamp(mode); }, Refresh::Never,
               [this, mode](const ActionOutcome& outcome) {
                   if (!outcome.ok()) {
@@ -127,7 +133,8 @@ void ReceiverFunctions::_set_preamp(int mode) {
                   _app.vars().preamp_mode_var.set(mode);
                   _refresh_preamp_buttons(mode);
                   _app._log(std::string("Pre-Amp set to ") + PREAMP_NAMES.at(mode));
-              });
+              },
+              patch);
 }
 
 }  // namespace tidewell

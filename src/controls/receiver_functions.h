@@ -43,6 +43,7 @@ class ReceiverFunctions {
         const char* label;  // in the button and the log
         Bound<bool>* flag;
         void (YaesuCAT::*send)(bool);
+        std::optional<bool> RecordPatch::*recorded;  // the state record's field
         QPushButton* button = nullptr;
         // What the latest click asked for while presses are still on their way, so a
         // second click before the first is done asks for the opposite of the first.

@@ -1,10 +1,14 @@
-// The radio as a client sees it: the latest snapshot and S-meter reading with the
-// client writes that are on their way laid over them.
+// The radio as a client sees it: the station's record (what the radio last told, with
+// the accepted writes laid over it, the window's and the clients' alike) in the terms the
+// sharing protocols speak, the VFOs as 'A' and 'B'.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
+
+#include "share/share_types.h"
+#include "station/radio_record.h"
 
 namespace tidewell {
 
@@ -36,5 +40,12 @@ struct RadioView {
     // Split means: receive on the active VFO, transmit on the other one.
     char tx_vfo() const { return split ? other() : active; }
 };
+
+// Nothing while the radio is away: no link, or no snapshot read on this link yet.
+std::optional<RadioView> client_view_of(const RadioRecord& record);
+
+// What a client's write changes on the radio, laid over the record once the radio took it
+// and until the radio is read again.
+RecordPatch record_patch_for(const RadioWrite& write);
 
 }  // namespace tidewell

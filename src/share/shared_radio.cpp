@@ -23,18 +23,17 @@ WriteOutcome away() {
 
 }  // namespace
 
-SharedRadio::SharedRadio(YaesuCAT& cat, StationState& station, LogSink log, RunWrite run_write)
-    : _cat(cat), _station(station), _log_sink(std::move(log)), _run_write(std::move(run_write)) {
+SharedRadio::SharedRadio(Clock& clock, ReadRecord read_record, LogSink log, RunWrite run_write)
+    : _clock(clock),
+      _read_record(std::move(read_record)),
+      _log_sink(std::move(log)),
+      _run_write(std::move(run_write)) {
     _worker = std::thread([this] { _run(); });
 }
 
 SharedRadio::~SharedRadio() { shutdown(); }
 
-std::optional<RadioView> SharedRadio::view() const {
-    // The station may still hold the last snapshot for a moment after the port closed.
-    if (!_cat.is_connected()) return std::nullopt;
-    return _station.view();
-}
+std::optional<RadioView> SharedRadio::view() const { return client_view_of(_read_record()); }
 
 void SharedRadio::submit(const ClientRef& client, const RadioWrite& write, Done done) {
     const auto refuse = [&](ShareError error, std::string message) {
@@ -105,7 +104,7 @@ void SharedRadio::submit(const ClientRef& client, const RadioWrite& write, Done 
             _holder.reset();
             _keyed_at.reset();
         }
-        Job job{write, _station.expect(write), client, std::move(done)};
+        Job job{write, client, std::move(done)};
         // An unkey never waits behind other changes.
         if (is_unkey(write)) {
             _jobs.push_front(std::move(job));
@@ -172,7 +171,7 @@ void SharedRadio::link_up() {
         std::lock_guard<std::mutex> guard(_mutex);
         if (!_unkey_owed || _stopping) return;
         _unkey_owed = false;
-        _jobs.push_front(Job{RadioWrite::ptt(false), 0, std::nullopt, nullptr});
+        _jobs.push_front(Job{RadioWrite::ptt(false), std::nullopt, nullptr});
     }
     _wake.notify_one();
     _log(kLogPrefix + std::string("sending the MOX off owed since the link was lost"));
@@ -222,8 +221,7 @@ void SharedRadio::shutdown() {
 void SharedRadio::_queue_unkey_locked() {
     _holder.reset();
     _keyed_at.reset();
-    const RadioWrite unkey = RadioWrite::ptt(false);
-    _jobs.push_front(Job{unkey, _station.expect(unkey), std::nullopt, nullptr});
+    _jobs.push_front(Job{RadioWrite::ptt(false), std::nullopt, nullptr});
 }
 
 void SharedRadio::_run() {
@@ -237,18 +235,16 @@ void SharedRadio::_run() {
             _jobs.pop_front();
             if (_stopping && !is_unkey(job.write)) {
                 lock.unlock();
-                _station.settled(job.ticket, false);
                 if (job.done) job.done(WriteOutcome::failed(ShareError::ShuttingDown, "Tidewell is closing"));
                 continue;
             }
         }
         const WriteOutcome outcome = _execute(job.write);
-        if (job.ticket) _station.settled(job.ticket, outcome.ok());
         if (job.write.kind == RadioWrite::Kind::Ptt && job.write.on && job.client) {
             std::lock_guard<std::mutex> guard(_mutex);
             if (_holder && _holder->id == job.client->id) {
                 if (outcome.ok()) {
-                    _keyed_at = _cat.clock().now();
+                    _keyed_at = _clock.now();
                 } else {
                     _holder.reset();  // the keying never reached the radio
                 }
@@ -268,7 +264,7 @@ void SharedRadio::_run() {
 WriteOutcome SharedRadio::_execute(const RadioWrite& write) {
     // The mode command addresses the radio's main side (the active VFO) or its sub side
     // (the other one), not VFO A or B.
-    const auto now = _station.view();
+    const auto now = view();
     const char active = now ? now->active : 'A';
     try {
         _run_write(write, [&write, active](YaesuCAT& link) {

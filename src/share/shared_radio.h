@@ -1,8 +1,9 @@
 // The shared radio: the one way sharing clients reach the radio. Reads come from the
-// station state (no radio traffic); writes wait in one queue and a worker thread hands
-// each, as an operation of the CAT command set, to the owner of the link (`RunWrite`:
-// the window's station, which runs it as one unit between its own work and polls). It also keeps the PTT rules: refused until
-// the operator allows it, one client at a time, unkeying always accepted, and the radio
+// station's record (no radio traffic); writes wait in one queue and a worker thread hands
+// each, as an operation of the CAT command set, to the owner of the link (`RunWrite`: the
+// window's station, which runs it as one unit between its own work and polls and lays it
+// over the record once the radio took it). It also keeps the PTT rules: refused until the
+// operator allows it, one client at a time, unkeying always accepted, and the radio
 // unkeyed whenever the client that keyed it goes away.
 #pragma once
 
@@ -15,10 +16,12 @@
 #include <string>
 #include <thread>
 
+#include "cat/clock.h"
+#include "cat/snapshot.h"
 #include "cat/yaesu_cat.h"
 #include "share/radio_view.h"
 #include "share/share_types.h"
-#include "share/station_state.h"
+#include "station/radio_record.h"
 
 namespace tidewell {
 
@@ -37,6 +40,8 @@ public:
 
 class SharedRadio : public RadioAccess {
 public:
+    // Any thread; a consistent copy of the station's record, writes laid over.
+    using ReadRecord = std::function<RadioRecord()>;
     // Any thread; must not block (the window's log posts it).
     using LogSink = std::function<void(const std::string& line)>;
 
@@ -48,7 +53,8 @@ public:
 
     static constexpr std::size_t kMaxQueuedWrites = 64;
 
-    SharedRadio(YaesuCAT& cat, StationState& station, LogSink log, RunWrite run_write);
+    // `clock` is the link's: it tells a snapshot read after a keying from one read before.
+    SharedRadio(Clock& clock, ReadRecord read_record, LogSink log, RunWrite run_write);
     ~SharedRadio() override;
 
     SharedRadio(const SharedRadio&) = delete;
@@ -85,7 +91,6 @@ public:
 private:
     struct Job {
         RadioWrite write;
-        std::uint64_t ticket = 0;
         std::optional<ClientRef> client;
         Done done;
     };
@@ -95,8 +100,8 @@ private:
     void _queue_unkey_locked();
     void _log(const std::string& line) const;
 
-    YaesuCAT& _cat;
-    StationState& _station;
+    Clock& _clock;
+    ReadRecord _read_record;
     LogSink _log_sink;
     RunWrite _run_write;
 

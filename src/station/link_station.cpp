@@ -191,6 +191,12 @@ void LinkStation::_finish() {
     for (WorkItem& item : rest) _fail_stopped(item);
 }
 
+void LinkStation::publish_snapshot(const Snapshot& snap) { _board.take_snapshot(snap); }
+
+void LinkStation::lay_write(const RecordPatch& patch) {
+    if (!patch.empty()) _board.take_write(patch, _clock.now());
+}
+
 void LinkStation::_run_item(WorkItem& item) {
     WorkOutcome outcome;
     const double started = _clock.now();

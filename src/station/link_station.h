@@ -85,6 +85,13 @@ class LinkStation {
     // and the fast reads come between their reads; it throws StationStoppedError when the
     // station stops meanwhile.
     YaesuCAT::ReadBoundary unit_read_boundary();
+    // From work running on the station thread only: publishes a snapshot the work read
+    // itself (the initial readout), as the poll publishes its own.
+    void publish_snapshot(const Snapshot& snap);
+    // From work running on the station thread only: lays a write the radio just took over
+    // the record at once, as submit() lays `patch`, for units that go on after the write
+    // (an action's refresh) or must not lay it when they fail.
+    void lay_write(const RecordPatch& patch);
     // How long the oldest work not yet started has waited (0 when none waits), for the
     // window's "waiting for the radio…" while it grows beyond a moment.
     double longest_wait_s() const;

@@ -65,18 +65,25 @@ class Levels : public ::testing::Test {
     QuietWindow w;
 };
 
+// The level sent is also the state record's at once (sharing clients read it), though no
+// snapshot runs here to read it back.
 TEST_F(Levels, AMoveSendsOneCommandAfterTheDelayAndShowsTheReadoutAtOnce) {
     struct Case {
         const char* slider;
         int position;
         const char* command;
         const char* readout;
+        std::int64_t RadioRecord::*recorded;
+        std::int64_t raw;
     };
     const Case cases[] = {
-        {"volume", 30, "AG0076;", "30%"},   {"volume", 70, "AG0178;", "70%"},
-        {"volume", 100, "AG0255;", "100%"}, {"sql", 45, "SQ0045;", "45%"},
-        {"power", 0, "PC005;", "5%"},  // the slider stops at 5
-        {"micGain", 60, "MG060;", "60%"},   {"rfGain", 200, "RG0200;", "200"},
+        {"volume", 30, "AG0076;", "30%", &RadioRecord::volume_raw, 76},
+        {"volume", 70, "AG0178;", "70%", &RadioRecord::volume_raw, 178},
+        {"volume", 100, "AG0255;", "100%", &RadioRecord::volume_raw, 255},
+        {"sql", 45, "SQ0045;", "45%", &RadioRecord::sql, 45},
+        {"power", 0, "PC005;", "5%", &RadioRecord::power, 5},  // the slider stops at 5
+        {"micGain", 60, "MG060;", "60%", &RadioRecord::mic_gain, 60},
+        {"rfGain", 200, "RG0200;", "200", &RadioRecord::rf_gain, 200},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.slider) + " to " + std::to_string(c.position));
@@ -88,6 +95,7 @@ TEST_F(Levels, AMoveSendsOneCommandAfterTheDelayAndShowsTheReadoutAtOnce) {
         EXPECT_TRUE(w.h.received().empty()) << "sent before the slider rested";
         settle();
         EXPECT_EQ(level_writes(w.h.received()), std::vector<std::string>{c.command});
+        EXPECT_EQ(w.h.app().station().record().*c.recorded, c.raw);
     }
 }
 

@@ -69,6 +69,7 @@ TEST_F(ReceiverTest, AFailedToggleKeepsTheStateAndShowsNoDialog) {
     h.radio().refuse_writes(1'000'000);
     click("nbButton");
     h.radio().refuse_writes(0);
+    EXPECT_FALSE(h.app().station().record().nb) << "a refused write is not laid over the record";
     h.app().station().start_polling();
     const auto lines = logged_since(mark);
     ASSERT_EQ(lines.size(), 1u);

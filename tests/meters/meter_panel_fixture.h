@@ -63,7 +63,7 @@ class FakeAppContext : public AppContext {
     }
     bool _require_connection() override { return false; }
     void _refresh_all(bool = false) override {}
-    bool _act(ActionWork, Refresh, ActionFinish) override { return false; }
+    bool _act(ActionWork, Refresh, ActionFinish, RecordPatch) override { return false; }
     void _submit_operator_unit(ActionWork, std::function<void()> done) override {
         if (done) done();
     }

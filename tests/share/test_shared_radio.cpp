@@ -17,7 +17,7 @@
 #include "cat/clock.h"
 #include "cat/yaesu_cat.h"
 #include "share/shared_radio.h"
-#include "share/station_state.h"
+#include "station/record_board.h"
 #include "sim/sim_port.h"
 
 namespace tidewell::testing {
@@ -31,7 +31,8 @@ class SharedRadioTest : public ::testing::Test {
     SharedRadioTest() {
         radio->set_jitter(false);
         cat.connect("COM3", 38400);
-        station.update_snapshot(cat.status_snapshot());
+        board.link_up();
+        board.take_snapshot(cat.status_snapshot());
         radio->clear_received();
     }
     ~SharedRadioTest() override { shared.shutdown(); }
@@ -60,17 +61,19 @@ class SharedRadioTest : public ::testing::Test {
     std::shared_ptr<SimRadio> radio = std::make_shared<SimRadio>();
     std::shared_ptr<VirtualClock> clock = std::make_shared<VirtualClock>();
     YaesuCAT cat{sim_port_opener(radio, clock), clock};
-    StationState station{*clock};
+    RecordBoard board;
     std::mutex log_mutex;
     std::vector<std::string> lines;
-    // The test's link has no station: each write runs at once on the worker's thread.
-    SharedRadio shared{cat, station,
+    // The test's link has no station: each write runs at once on the worker's thread and
+    // is laid over the record as the station lays it.
+    SharedRadio shared{*clock, [this] { return board.current(); },
                        [this](const std::string& line) {
                            std::lock_guard<std::mutex> guard(log_mutex);
                            lines.push_back(line);
                        },
-                       [this](const RadioWrite&, const std::function<void(YaesuCAT&)>& exchange) {
+                       [this](const RadioWrite& w, const std::function<void(YaesuCAT&)>& exchange) {
                            exchange(cat);
+                           board.take_write(record_patch_for(w), clock->now());
                        }};
 };
 
@@ -110,6 +113,7 @@ TEST_F(SharedRadioTest, WritesItCannotDoAreRefusedWithoutTouchingTheRadio) {
     EXPECT_EQ(write(WSJTX, RadioWrite::frequency('C', 7'000'000)).error, ShareError::BadArgument);
 
     cat.disconnect();
+    board.link_down();
     const WriteOutcome away = write(WSJTX, RadioWrite::frequency('A', 7'000'000));
     EXPECT_EQ(away.error, ShareError::RadioAway);
     EXPECT_FALSE(shared.view()) << "no stale reads while the link is closed";
@@ -125,7 +129,7 @@ TEST_F(SharedRadioTest, PttIsRefusedUntilAllowedAndHeldByOneClientAtATime) {
     EXPECT_TRUE(write(WSJTX, RadioWrite::ptt(true)).ok());
     EXPECT_TRUE(radio->state().mox);
     EXPECT_EQ(shared.ptt_holder(), WSJTX.id);
-    EXPECT_TRUE(station.view()->transmitting) << "a client reading PTT back sees it keyed";
+    EXPECT_TRUE(shared.view()->transmitting) << "a client reading PTT back sees it keyed";
 
     EXPECT_EQ(write(FLDIGI, RadioWrite::ptt(true)).error, ShareError::PttHeld);
     // Unkeying is always accepted, from anyone.
@@ -171,14 +175,14 @@ TEST_F(SharedRadioTest, AfterALostLinkTheOwedUnkeyGoesOutFirst) {
     shared.set_allow_ptt(true);
     ASSERT_TRUE(write(WSJTX, RadioWrite::ptt(true)).ok());
     cat.disconnect();
-    station.link_lost();
+    board.link_lost("Radio disconnected");
     shared.link_lost();
     EXPECT_FALSE(shared.ptt_holder());
     EXPECT_EQ(write(WSJTX, RadioWrite::ptt(false)).error, ShareError::RadioAway);
 
     radio->clear_received();
     cat.connect("COM3", 38400);
-    station.link_up();
+    board.link_up();
     shared.link_up();
     EXPECT_TRUE(radio_heard("MX0;"));
     EXPECT_FALSE(radio->state().mox);

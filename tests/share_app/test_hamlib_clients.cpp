@@ -142,7 +142,7 @@ TEST_P(HamlibClient, ReadsAndTunesTheRadio) {
     const RigctlRun read = w.rigctl(b.model, {"f", "m", "t", "l", "STRENGTH", "l", "RFPOWER"});
     ASSERT_EQ(read.exit_code, 0) << read.err;
     const auto values = lines_of(read.out);
-    ASSERT_GE(values.size(), 6u) << read.out;
+    ASSERT_GE(values.size(), 6u) << read.out << read.err;
     EXPECT_EQ(values[0], "7200000");
     EXPECT_EQ(values[1], "LSB");
     EXPECT_EQ(values[3], "0") << "PTT";

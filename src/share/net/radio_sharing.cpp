@@ -5,13 +5,12 @@
 
 namespace tidewell {
 
-RadioSharing::RadioSharing(YaesuCAT& cat, SharedRadio::RunWrite run_write, Clock& clock,
-                           SharingCallbacks callbacks, SharingLimits limits)
+RadioSharing::RadioSharing(SharedRadio::ReadRecord read_record, SharedRadio::RunWrite run_write,
+                           Clock& clock, SharingCallbacks callbacks, SharingLimits limits)
     : _clock(clock),
       _callbacks(std::move(callbacks)),
       _limits(limits),
-      _station(clock),
-      _radio(cat, _station, _callbacks.log, std::move(run_write)) {}
+      _radio(clock, std::move(read_record), _callbacks.log, std::move(run_write)) {}
 
 RadioSharing::~RadioSharing() { shutdown(); }
 
@@ -53,22 +52,11 @@ void RadioSharing::configure(ShareProtocol protocol, bool enabled, int port) {
 
 void RadioSharing::set_allow_ptt(bool allowed) { _radio.set_allow_ptt(allowed); }
 
-void RadioSharing::on_snapshot(const Snapshot& snap) {
-    _station.update_snapshot(snap);
-    _radio.snapshot_applied(snap);
-}
+void RadioSharing::on_snapshot(const Snapshot& snap) { _radio.snapshot_applied(snap); }
 
-void RadioSharing::on_s_meter(int raw) { _station.update_s_meter(raw); }
+void RadioSharing::on_link_up() { _radio.link_up(); }
 
-void RadioSharing::on_link_up() {
-    _station.link_up();
-    _radio.link_up();
-}
-
-void RadioSharing::on_link_lost() {
-    _station.link_lost();
-    _radio.link_lost();
-}
+void RadioSharing::on_link_lost() { _radio.link_lost(); }
 
 void RadioSharing::shutdown() {
     if (_shut_down) return;

@@ -1,6 +1,6 @@
-// Radio sharing as the window owns it: the station state, the shared radio, and the two
-// servers on their own thread with its own event loop. The window feeds it what it
-// learns of the radio and switches the servers; the servers report back through
+// Radio sharing as the window owns it: the shared radio over the station's record, and the
+// two servers on their own thread with its own event loop. The window tells it of the
+// link coming and going and of snapshots (for the PTT hold), and switches the servers; the servers report back through
 // callbacks that may run on any thread and must not block.
 #pragma once
 
@@ -10,11 +10,9 @@
 #include <vector>
 
 #include "cat/clock.h"
-#include "cat/yaesu_cat.h"
 #include "share/net/share_server.h"
 #include "share/net/sharing_limits.h"
 #include "share/shared_radio.h"
-#include "share/station_state.h"
 
 class QThread;
 
@@ -28,8 +26,9 @@ struct SharingCallbacks {
 
 class RadioSharing {
 public:
-    // `run_write` hands each client write to the owner of the link (see SharedRadio).
-    RadioSharing(YaesuCAT& cat, SharedRadio::RunWrite run_write, Clock& clock,
+    // `read_record` reads the station's record; `run_write` hands each client write to the
+    // owner of the link (see SharedRadio).
+    RadioSharing(SharedRadio::ReadRecord read_record, SharedRadio::RunWrite run_write, Clock& clock,
                  SharingCallbacks callbacks, SharingLimits limits = {});
     ~RadioSharing();
 
@@ -43,7 +42,6 @@ public:
 
     // UI thread: what the window learns of the radio.
     void on_snapshot(const Snapshot& snap);
-    void on_s_meter(int raw);
     void on_link_up();
     void on_link_lost();
 
@@ -51,7 +49,6 @@ public:
     // both servers and the shared radio's worker. Later calls do nothing.
     void shutdown();
 
-    StationState& station() { return _station; }
     SharedRadio& radio() { return _radio; }
 
 private:
@@ -60,7 +57,6 @@ private:
     Clock& _clock;
     SharingCallbacks _callbacks;
     SharingLimits _limits;
-    StationState _station;
     SharedRadio _radio;
     std::unique_ptr<QThread> _thread;
     ShareServer* _rigctld = nullptr;
