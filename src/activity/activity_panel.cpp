@@ -29,12 +29,19 @@ namespace {
 const char* const READOUT_HINT =
     "Point at a reading to see it; click to tune the active VFO there.";
 
+// The scanner's own range fields, as the operator typed them.
 std::optional<std::int64_t> parse_mhz(const std::string& text) {
     try {
         return mhz_string_to_hz(text);
     } catch (const std::exception&) {
-        return std::nullopt;  // "-" before the first snapshot
+        return std::nullopt;
     }
+}
+
+// Nothing to mark while the radio is away or not read yet on this link.
+std::optional<std::int64_t> active_vfo_hz(const RadioRecord& record) {
+    if (record.link != LinkState::Up || !record.has_reading) return std::nullopt;
+    return record.hz(record.active_vfo);
 }
 
 }  // namespace
@@ -98,11 +105,11 @@ void ActivityPanel::_build() {
     v.scan_min_s_var.subscribe([this, alive](const std::string& label) {
         if (alive.lock()) _view->set_threshold(scan_threshold_for(label));
     });
-    v.selected_freq_var.subscribe([this, alive](const std::string& text) {
-        if (alive.lock()) _view->set_vfo_hz(parse_mhz(text));
+    _app.record_feed().subscribe([this, alive](const RadioRecord& record) {
+        if (alive.lock()) _view->set_vfo_hz(active_vfo_hz(record));
     });
     _view->set_threshold(scan_threshold_for(v.scan_min_s_var.get()));
-    _view->set_vfo_hz(parse_mhz(v.selected_freq_var.get()));
+    _view->set_vfo_hz(active_vfo_hz(_app.record_feed().latest()));
     _show_scanner_band();
 
     _app.place_section(Column::Right, 5, section);
@@ -177,7 +184,7 @@ void ActivityPanel::_tune_from_picture(std::int64_t hz) {
         _app._log("Band activity: stop the scanner to tune from the picture.");
         return;
     }
-    _app._set_target_freq(hz);
+    _app.target_actions().set_freq(hz);
 }
 
 void ActivityPanel::_save_file(const char* what, const char* extension, const std::string& bytes) {

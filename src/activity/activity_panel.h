@@ -22,7 +22,8 @@ class ActivityView;
 class ElidedLabel;
 
 // Knows no other panel: the scanner's readings and run state come from the window's
-// ScanBoard, and a click tunes through the window's "Set Freq".
+// ScanBoard, the active VFO's frequency from the station's record (RecordFeed), and a click
+// tunes through the target section's "Set Freq" (TargetActions).
 class ActivityPanel : public Panel {
   public:
     ActivityPanel(AppContext& app, std::filesystem::path data_dir);

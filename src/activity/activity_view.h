@@ -51,6 +51,7 @@ class ActivityView : public QWidget {
     void set_threshold(int raw);
     // The active VFO's frequency; nothing while it is not known.
     void set_vfo_hz(std::optional<std::int64_t> hz);
+    std::optional<std::int64_t> vfo_hz() const { return _vfo_hz; }
     // The store took a reading for `band`; redraws what it changed.
     void reading_added(const std::string& band, ReadingSource source, const ActivityChange& change);
 

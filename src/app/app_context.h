@@ -14,6 +14,8 @@
 #include "app/app_vars.h"
 #include "app/dialogs.h"
 #include "app/operator_action.h"
+#include "app/record_feed.h"
+#include "app/target_actions.h"
 #include "app/ui_timers.h"
 #include "cat/clock.h"
 #include "cat/yaesu_cat.h"
@@ -53,15 +55,13 @@ public:
     virtual void _show_refresh(const Snapshot& snap, bool force_target = false) = 0;
     // UI thread: the mode controls of every panel, for a band the operator picked.
     virtual void _update_mode_controls(const std::string& band) = 0;
-    // UI thread: "Set All" of the target section (band, frequency and mode to the radio),
-    // for panels that fill the target fields and then apply them. `then` runs on the UI
-    // thread once the outcome is shown.
-    virtual void _set_target_all(std::function<void()> then = {}) = 0;
-    // UI thread: the target section's "Set Freq" for `hz` on the active VFO, for panels
-    // that tune from elsewhere (the band activity's picture).
-    virtual void _set_target_freq(std::int64_t hz) = 0;
+    // UI thread: the target section's Set buttons, for sections that fill the target
+    // fields or tune from elsewhere.
+    virtual TargetActions& target_actions() = 0;
     // UI thread: the scanner's run state and its readings (see ScanBoard).
     virtual ScanBoard& scan_board() = 0;
+    // UI thread: the station's record as the window took it in (see RecordFeed).
+    virtual RecordFeed& record_feed() = 0;
 
     // Any thread: run a closure on the UI thread later, in posting order.
     virtual void post(std::function<void()> closure) = 0;

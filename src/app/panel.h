@@ -32,11 +32,6 @@ public:
     // Last step of every applied snapshot, for panels that keep what the radio reported.
     virtual void _record_snapshot(const Snapshot& /*snap*/) {}
 
-    // The one action other panels start: only the target section does anything with it
-    // (and returns true; `then` runs once its outcome is shown).
-    virtual bool _set_target_all(const std::function<void()>& /*then*/) { return false; }
-    virtual bool _set_target_freq(std::int64_t /*hz*/) { return false; }
-
     // Start-up (after every panel is built) and "Set Defaults": the memory section's steps.
     virtual void _load_memories() {}
     // False when the slot could not be stored (the section has said why).

@@ -16,17 +16,6 @@ void TidewellApp::_sync_scanner_to_band(const std::string& band, const std::stri
 void TidewellApp::_update_mode_controls(const std::string& band) {
     for (auto& panel : _panels) panel->_update_mode_controls(band);
 }
-void TidewellApp::_set_target_all(std::function<void()> then) {
-    for (auto& panel : _panels) {
-        if (panel->_set_target_all(then)) return;
-    }
-    if (then) then();
-}
-void TidewellApp::_set_target_freq(std::int64_t hz) {
-    for (auto& panel : _panels) {
-        if (panel->_set_target_freq(hz)) return;
-    }
-}
 void TidewellApp::_refresh_dsp_button(const std::string& label, bool on) {
     for (auto& panel : _panels) panel->_refresh_dsp_button(label, on);
 }

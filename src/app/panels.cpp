@@ -14,10 +14,10 @@
 
 namespace tidewell {
 
-std::vector<std::unique_ptr<Panel>> build_column_panels(AppContext& app,
-                                                        const std::filesystem::path& data_dir,
-                                                        RadioSharing& sharing) {
-    std::vector<std::unique_ptr<Panel>> panels;
+ColumnPanels build_column_panels(AppContext& app, const std::filesystem::path& data_dir,
+                                 RadioSharing& sharing) {
+    ColumnPanels built;
+    std::vector<std::unique_ptr<Panel>>& panels = built.panels;
     // Each panel places its own section in its row when it is constructed.
     panels.push_back(std::make_unique<SMeterPanel>(app));              // left 1
     panels.push_back(std::make_unique<VfoPanel>(app));                 // left 2
@@ -25,14 +25,14 @@ std::vector<std::unique_ptr<Panel>> build_column_panels(AppContext& app,
     panels.push_back(std::make_unique<SplitPanel>(app));               // left 4
     panels.push_back(std::make_unique<SharingPanel>(app, sharing));    // left 5
     auto target = std::make_unique<TargetPanel>(app);                  // right 0
-    TargetPanel& target_panel = *target;
+    built.target = target.get();
     panels.push_back(std::move(target));
-    panels.push_back(std::make_unique<LevelsPanel>(app));                    // right 1
-    panels.push_back(std::make_unique<TxMeterPanel>(app));                   // right 2
-    panels.push_back(std::make_unique<QuickModesPanel>(app, target_panel));  // right 3
-    panels.push_back(std::make_unique<ScannerPanel>(app));                   // right 4
-    panels.push_back(std::make_unique<ActivityPanel>(app, data_dir));        // right 5
-    return panels;
+    panels.push_back(std::make_unique<LevelsPanel>(app));              // right 1
+    panels.push_back(std::make_unique<TxMeterPanel>(app));             // right 2
+    panels.push_back(std::make_unique<QuickModesPanel>(app));          // right 3
+    panels.push_back(std::make_unique<ScannerPanel>(app));             // right 4
+    panels.push_back(std::make_unique<ActivityPanel>(app, data_dir));  // right 5
+    return built;
 }
 
 }  // namespace tidewell

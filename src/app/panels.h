@@ -12,11 +12,15 @@ namespace tidewell {
 
 class RadioSharing;
 
+struct ColumnPanels {
+    std::vector<std::unique_ptr<Panel>> panels;
+    TargetActions* target = nullptr;  // the target section, one of `panels`
+};
+
 // Left rows 1 to 5, then right rows 0 to 5 (the live panel, the TX time-out and the log
 // are the shell's own). `data_dir` is the folder of the data files (the memories);
 // `sharing` is what the radio-sharing section switches.
-std::vector<std::unique_ptr<Panel>> build_column_panels(AppContext& app,
-                                                        const std::filesystem::path& data_dir,
-                                                        RadioSharing& sharing);
+ColumnPanels build_column_panels(AppContext& app, const std::filesystem::path& data_dir,
+                                 RadioSharing& sharing);
 
 }  // namespace tidewell

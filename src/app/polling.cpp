@@ -56,15 +56,18 @@ void TidewellApp::_apply_record(const RadioRecord& record) {
     _seen_snapshots = record.snapshots;
     _seen_s_meter_reads = record.s_meter_reads;
     _seen_frequency_reads = record.frequency_reads;
-    if (_shut_down || record.link != LinkState::Up || !record.has_reading) return;
-    if (new_snapshot) {
-        // The whole radio, with the fast readings since folded in.
-        _apply_snapshot(snapshot_of(record));
-        _log_poll_heartbeat();
-        return;
+    if (_shut_down) return;
+    if (record.link == LinkState::Up && record.has_reading) {
+        if (new_snapshot) {
+            // The whole radio, with the fast readings since folded in.
+            _apply_snapshot(snapshot_of(record));
+            _log_poll_heartbeat();
+        } else {
+            if (new_s_meter) _apply_sm_fast(record.s_meter);
+            if (new_frequency) _apply_fast_frequency(record);
+        }
     }
-    if (new_s_meter) _apply_sm_fast(record.s_meter);
-    if (new_frequency) _apply_fast_frequency(record);
+    _record_feed.publish(record);
 }
 
 void TidewellApp::_apply_fast_frequency(const RadioRecord& record) {

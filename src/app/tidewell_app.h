@@ -123,8 +123,9 @@ public:
     bool _act(ActionWork work, Refresh refresh, ActionFinish finish,
               RecordPatch patch = {}) override;
     void _submit_operator_unit(ActionWork unit, std::function<void()> done) override;
-    void _set_target_freq(std::int64_t hz) override;
+    TargetActions& target_actions() override { return _target ? *_target : _no_target; }
     ScanBoard& scan_board() override { return _scan_board; }
+    RecordFeed& record_feed() override { return _record_feed; }
     void _run_job_step(ActionWork step) override {
         _station->run_and_wait(WorkClass::Job, std::move(step));
     }
@@ -223,7 +224,6 @@ public:
     void _refresh_split_buttons(bool split_on);
     void _sync_scanner_to_band(const std::string& band, const std::string& mode);
     void _update_mode_controls(const std::string& band) override;
-    void _set_target_all(std::function<void()> then = {}) override;
     void _refresh_dsp_button(const std::string& label, bool on);
     void _refresh_preamp_buttons(int mode);
     void _update_sm_panel(int raw);
@@ -325,10 +325,14 @@ private:
     // The switches and lines of diagnostic logging (built with the "Log" section).
     std::unique_ptr<DiagLog> _diag;
 
-    // Declared before the panels, so it outlives those that publish to it and subscribe.
+    // Declared before the panels, so they outlive those that publish to them and subscribe.
     ScanBoard _scan_board;
+    RecordFeed _record_feed;
     // The sections of the two columns, in building order.
     std::vector<std::unique_ptr<Panel>> _panels;
+    // The target section (one of _panels), or the stand-in before it is built.
+    TargetActions* _target = nullptr;
+    NoTargetSection _no_target;
 
     // The DSP panel (also in _panels); built after the log section, never placed.
     DspAudioPanel* _dsp_panel = nullptr;

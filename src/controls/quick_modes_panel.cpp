@@ -5,13 +5,11 @@
 #include <QPushButton>
 
 #include "app/style.h"
-#include "controls/target_panel.h"
 #include "radio/radio_tables.h"
 
 namespace tidewell {
 
-QuickModesPanel::QuickModesPanel(AppContext& app, TargetPanel& target)
-    : _app(app), _target(target) {
+QuickModesPanel::QuickModesPanel(AppContext& app) : _app(app) {
     QGroupBox* section = _app._section(_app.canvas_frame(), "Quick Buttons");
     auto* grid = new QGridLayout(section);
     for (std::size_t i = 0; i < QUICK_MODES.size(); ++i) {
@@ -46,7 +44,7 @@ void QuickModesPanel::_quick_mode(const std::string& name) {
         const auto tell = [this, line = "Quick button: " + name + " -> " + mode] { _app._log(line); };
         // After the mode change's own line, as the change comes first.
         if (_app.cat().is_connected()) {
-            _target._set_target_mode(tell);
+            _app.target_actions().set_mode(tell);
         } else {
             tell();
         }

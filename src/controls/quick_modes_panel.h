@@ -12,12 +12,11 @@ class QPushButton;
 
 namespace tidewell {
 
-class TargetPanel;
 
 class QuickModesPanel : public Panel {
   public:
     // Set Mode of the target section applies the chosen mode.
-    QuickModesPanel(AppContext& app, TargetPanel& target);
+    explicit QuickModesPanel(AppContext& app);
 
     // `name` is a button's text: "DATA", "RTTY", "SSB" or "CW"; anything else is ignored.
     void _quick_mode(const std::string& name);
@@ -35,7 +34,6 @@ class QuickModesPanel : public Panel {
 
   private:
     AppContext& _app;
-    TargetPanel& _target;
     std::array<QPushButton*, 4> _buttons{};
 };
 

@@ -343,11 +343,6 @@ void TargetPanel::_act_and_release(ActionWork work, std::string success,
     if (then) then();
 }
 
-bool TargetPanel::_set_target_all(const std::function<void()>& then) {
-    _set_target_all_now(then);
-    return true;
-}
-
 void TargetPanel::_set_target_all_now(std::function<void()> then) {
     AppVars& v = _app.vars();
     const std::string vfo = v.active_vfo_var.get();

@@ -10,6 +10,7 @@
 
 #include "app/app_context.h"
 #include "app/panel.h"
+#include "app/target_actions.h"
 #include "cat/yaesu_cat.h"
 #include "controls/nudge_sender.h"
 #include "controls/receiver_functions.h"
@@ -21,7 +22,7 @@ class QPushButton;
 
 namespace tidewell {
 
-class TargetPanel : public Panel {
+class TargetPanel : public Panel, public TargetActions {
   public:
     // Pauses between the commands of a band change (seconds).
     static constexpr double BAND_SETTLE_S = 0.15;
@@ -42,12 +43,12 @@ class TargetPanel : public Panel {
     // `then` runs on the UI thread once the outcome is shown (or at once without a link).
     void _set_target_mode(std::function<void()> then = {});
     void _set_target_band();
-    bool _set_target_all(const std::function<void()>& then) override;
-    bool _set_target_freq(std::int64_t hz) override {
-        _set_target_freq_hz(hz);
-        return true;
-    }
     void _set_target_all_now(std::function<void()> then = {});
+
+    // What other sections ask of this one.
+    void set_all(std::function<void()> then = {}) override { _set_target_all_now(std::move(then)); }
+    void set_freq(std::int64_t hz) override { _set_target_freq_hz(hz); }
+    void set_mode(std::function<void()> then = {}) override { _set_target_mode(std::move(then)); }
     // +1 up, -1 down, by the chosen step; the radio write happens in the background.
     void _nudge_frequency(int direction);
 

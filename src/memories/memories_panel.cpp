@@ -272,7 +272,7 @@ void MemoriesPanel::_recall_memory() {
     };
     // After the recall's own line, as the radio is set first.
     if (_app.cat().is_connected()) {
-        _app._set_target_all(tell);
+        _app.target_actions().set_all(tell);
     } else {
         tell();
     }

@@ -131,6 +131,7 @@ TEST_F(ActivityTest, HoverReadsAndClickTunesTheActiveVfoLikeSetFreq) {
     h.app().cat().write_only("FB007100000");
     h.app().cat().write_only("VS1");
     ASSERT_TRUE(wait_for([&] { return h.vars().active_vfo_var.get() == "B"; }));
+    EXPECT_TRUE(wait_for([&] { return view().vfo_hz() == 7'100'000; })) << "the mark follows the radio";
     h.vars().target_locked = true;
     const std::int64_t vfo_a = h.radio().state().hz[VFO_A];
     const auto mark = log_mark();
@@ -152,6 +153,7 @@ TEST_F(ActivityTest, HoverReadsAndClickTunesTheActiveVfoLikeSetFreq) {
     EXPECT_GE(tuned, 7'145'000);
     EXPECT_LE(tuned, 7'146'000);
     EXPECT_EQ(tuned % 10, 0);
+    EXPECT_TRUE(wait_for([&] { return view().vfo_hz() == tuned; }));
     EXPECT_TRUE(h.dialogs().shown().empty());
 }
 

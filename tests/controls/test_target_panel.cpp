@@ -159,7 +159,7 @@ TEST_F(TargetTest, SetActionsSendTheFieldsUnlockAndShowTheRadio) {
              v.target_freq_var.set("18.100000");
              v.target_mode_var.set("CW-U");
          },
-         [](AppHarness& harness) { harness.app()._set_target_all(); },
+         [](AppHarness& harness) { harness.app().target_actions().set_all(); },
          {"FA;", "BS06;", "FA;", "FA018100000;", "MD03;"},
          "Applied target band/frequency/mode",
          "17m",

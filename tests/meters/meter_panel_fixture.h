@@ -68,14 +68,14 @@ class FakeAppContext : public AppContext {
         if (done) done();
     }
     void _run_job_step(ActionWork) override {}
-    void _set_target_freq(std::int64_t) override {}
+    TargetActions& target_actions() override { return target; }
+    NoTargetSection target;
     ScanBoard& scan_board() override { return board; }
     ScanBoard board;
+    RecordFeed& record_feed() override { return feed; }
+    RecordFeed feed;
     void _show_refresh(const Snapshot&, bool = false) override {}
     void _update_mode_controls(const std::string&) override {}
-    void _set_target_all(std::function<void()> then = {}) override {
-        if (then) then();
-    }
     void post(std::function<void()> closure) override { closure(); }
     AfterId after(int, std::function<void()>) override { return 0; }
     void cancel_after(AfterId) override {}

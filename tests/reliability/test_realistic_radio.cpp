@@ -137,7 +137,7 @@ TEST_F(RealisticRadio, ABandChangeEndsOnTheWindowsFrequencyAndModeWhenTheRecallI
              h.vars().target_band_var.set("40m");
              h.vars().target_freq_var.set("7.074000");
              h.vars().target_mode_var.set("DATA-L");
-             h.app()._set_target_all();
+             h.app().target_actions().set_all();
          },
          7'074'000, '8'},
     };
