@@ -25,10 +25,6 @@ public:
     virtual void _update_tx_meters(const Snapshot& /*snap*/) {}
     virtual void _refresh_dsp_button(const std::string& /*label*/, bool /*on*/) {}
     virtual void _refresh_preamp_buttons(int /*mode*/) {}
-    // What the radio-sharing servers last reported: a status line and the clients.
-    virtual void _show_sharing_status(ShareProtocol /*protocol*/, const std::string& /*status*/) {}
-    virtual void _show_sharing_clients(ShareProtocol /*protocol*/,
-                                       const std::vector<SharingClientRow>& /*rows*/) {}
     // Last step of every applied snapshot, for panels that keep what the radio reported.
     virtual void _record_snapshot(const Snapshot& /*snap*/) {}
 

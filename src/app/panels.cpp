@@ -15,7 +15,7 @@
 namespace tidewell {
 
 ColumnPanels build_column_panels(AppContext& app, const std::filesystem::path& data_dir,
-                                 RadioSharing& sharing) {
+                                 RadioSharing& sharing, SharingBoard& sharing_board) {
     ColumnPanels built;
     std::vector<std::unique_ptr<Panel>>& panels = built.panels;
     // Each panel places its own section in its row when it is constructed.
@@ -23,7 +23,7 @@ ColumnPanels build_column_panels(AppContext& app, const std::filesystem::path& d
     panels.push_back(std::make_unique<VfoPanel>(app));                 // left 2
     panels.push_back(std::make_unique<MemoriesPanel>(app, data_dir));  // left 3
     panels.push_back(std::make_unique<SplitPanel>(app));               // left 4
-    panels.push_back(std::make_unique<SharingPanel>(app, sharing));    // left 5
+    panels.push_back(std::make_unique<SharingPanel>(app, sharing, sharing_board));  // left 5
     auto target = std::make_unique<TargetPanel>(app);                  // right 0
     built.target = target.get();
     panels.push_back(std::move(target));

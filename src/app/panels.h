@@ -11,6 +11,7 @@
 namespace tidewell {
 
 class RadioSharing;
+class SharingBoard;
 
 struct ColumnPanels {
     std::vector<std::unique_ptr<Panel>> panels;
@@ -19,8 +20,8 @@ struct ColumnPanels {
 
 // Left rows 1 to 5, then right rows 0 to 5 (the live panel, the TX time-out and the log
 // are the shell's own). `data_dir` is the folder of the data files (the memories);
-// `sharing` is what the radio-sharing section switches.
+// `sharing` is what the radio-sharing section switches, `sharing_board` what it shows.
 ColumnPanels build_column_panels(AppContext& app, const std::filesystem::path& data_dir,
-                                 RadioSharing& sharing);
+                                 RadioSharing& sharing, SharingBoard& sharing_board);
 
 }  // namespace tidewell

@@ -9,29 +9,17 @@
 
 namespace tidewell {
 
-namespace {
-
-int index_of(ShareProtocol protocol) { return protocol == ShareProtocol::Rigctld ? 0 : 1; }
-
-}  // namespace
-
 void TidewellApp::_build_sharing() {
     SharingCallbacks callbacks;
     callbacks.log = [this](const std::string& line) { _log_from_any_thread(line); };
     callbacks.status = [this](ShareProtocol protocol, const std::string& status) {
-        post([this, protocol, status] {
-            _sharing_status[index_of(protocol)] = status;
-            for (auto& panel : _panels) panel->_show_sharing_status(protocol, status);
-        });
+        post([this, protocol, status] { _sharing_board.set_status(protocol, status); });
     };
     callbacks.clients = [this](ShareProtocol protocol, std::vector<SharingClientRow> rows) {
-        post([this, protocol, rows = std::move(rows)] {
-            _sharing_clients[index_of(protocol)] = rows;
-            for (auto& panel : _panels) panel->_show_sharing_clients(protocol, rows);
+        post([this, protocol, rows = std::move(rows)]() mutable {
+            _sharing_board.set_clients(protocol, std::move(rows));
         });
     };
-    _sharing_status[0] = "rigctld: off";
-    _sharing_status[1] = "XML-RPC: off";
     // Clients' writes are station units of their own class, laid over the record once
     // the radio took them; unkeying is urgent, as the window's own.
     auto run_write = [station = _station.get()](const RadioWrite& write,
@@ -43,14 +31,6 @@ void TidewellApp::_build_sharing() {
     auto read_record = [station = _station.get()] { return station->record(); };
     _sharing = std::make_unique<RadioSharing>(std::move(read_record), std::move(run_write), *_env.clock,
                                               std::move(callbacks), _env.sharing_limits);
-}
-
-const std::string& TidewellApp::sharing_status(ShareProtocol protocol) const {
-    return _sharing_status[index_of(protocol)];
-}
-
-const std::vector<SharingClientRow>& TidewellApp::sharing_clients(ShareProtocol protocol) const {
-    return _sharing_clients[index_of(protocol)];
 }
 
 void TidewellApp::_log_from_any_thread(const std::string& line) {

@@ -201,7 +201,7 @@ void TidewellApp::_build_ui() {
 
     _build_live_panel();                    // left 0
     // left 1-5, right 0-5
-    ColumnPanels built = build_column_panels(*this, to_fs_path(_env.data_dir), *_sharing);
+    ColumnPanels built = build_column_panels(*this, to_fs_path(_env.data_dir), *_sharing, _sharing_board);
     _panels = std::move(built.panels);
     _target = built.target;
     _build_tx_timeout_panel();              // right 6

@@ -30,6 +30,7 @@
 #include "files/settings_file.h"
 #include "share/net/sharing_limits.h"
 #include "share/share_types.h"
+#include "share/sharing_board.h"
 #include "station/link_station.h"
 #include "station/radio_record.h"
 
@@ -213,8 +214,10 @@ public:
     RadioSharing& sharing() { return *_sharing; }
     // The servers' latest status lines ("rigctld: listening on 127.0.0.1:4532, 2 clients")
     // and client lists, as the sharing thread last reported them.
-    const std::string& sharing_status(ShareProtocol protocol) const;
-    const std::vector<SharingClientRow>& sharing_clients(ShareProtocol protocol) const;
+    const std::string& sharing_status(ShareProtocol protocol) const { return _sharing_board.status(protocol); }
+    const std::vector<SharingClientRow>& sharing_clients(ShareProtocol protocol) const {
+        return _sharing_board.clients(protocol);
+    }
 
     // --- shutdown ----------------------------------------------------------------------
     void _on_close();
@@ -273,8 +276,8 @@ private:
     UiTimers _timers;
     // Declared after the link and the poster it uses, so it is gone before them.
     std::unique_ptr<RadioSharing> _sharing;
-    std::string _sharing_status[2];
-    std::vector<SharingClientRow> _sharing_clients[2];
+    // What the servers last reported; outlives the sections that subscribe to it.
+    SharingBoard _sharing_board;
 
     // Screen lines wait here between drains (and before the text area exists).
     std::mutex _log_queue_mutex;

@@ -11,6 +11,7 @@
 #include "app/binding.h"
 #include "app/elided_widgets.h"
 #include "share/net/radio_sharing.h"
+#include "share/sharing_board.h"
 
 namespace tidewell {
 
@@ -28,7 +29,8 @@ QLabel* text_label(QWidget* parent, const char* text) {
 
 }  // namespace
 
-SharingPanel::SharingPanel(AppContext& app, RadioSharing& sharing) : _app(app), _sharing(sharing) {
+SharingPanel::SharingPanel(AppContext& app, RadioSharing& sharing, SharingBoard& board)
+    : _app(app), _sharing(sharing), _board(board) {
     AppVars& v = _app.vars();
     _servers[0].protocol = ShareProtocol::Rigctld;
     _servers[0].enabled = &v.share_rigctld_enabled_var;
@@ -39,6 +41,11 @@ SharingPanel::SharingPanel(AppContext& app, RadioSharing& sharing) : _app(app), 
     _check_stored_port(_servers[0], 4532);
     _check_stored_port(_servers[1], 12345);
     _build();
+    std::weak_ptr<bool> alive = _alive;
+    _board.subscribe([this, alive](ShareProtocol protocol) {
+        if (alive.lock()) _show_report(protocol);
+    });
+    for (const ServerControls& server : _servers) _show_report(server.protocol);
 
     // What the settings say takes effect now: servers switched on start with the program.
     _sharing.set_allow_ptt(v.share_allow_ptt_var.get());
@@ -143,15 +150,13 @@ SharingPanel::ServerControls& SharingPanel::_controls(ShareProtocol protocol) {
     return protocol == ShareProtocol::Rigctld ? _servers[0] : _servers[1];
 }
 
-void SharingPanel::_show_sharing_status(ShareProtocol protocol, const std::string& status) {
+void SharingPanel::_show_report(ShareProtocol protocol) {
     ServerControls& server = _controls(protocol);
-    if (server.status) server.status->set_full_text(QString::fromStdString(status));
-}
-
-void SharingPanel::_show_sharing_clients(ShareProtocol protocol,
-                                         const std::vector<SharingClientRow>& rows) {
-    _controls(protocol).rows = rows;
-    _refill_client_list();
+    if (server.status) server.status->set_full_text(QString::fromStdString(_board.status(protocol)));
+    if (server.rows != _board.clients(protocol)) {
+        server.rows = _board.clients(protocol);
+        _refill_client_list();
+    }
 }
 
 void SharingPanel::_refill_client_list() {

@@ -20,14 +20,12 @@ namespace tidewell {
 
 class ElidedLabel;
 class RadioSharing;
+class SharingBoard;
 
 class SharingPanel : public Panel {
   public:
-    SharingPanel(AppContext& app, RadioSharing& sharing);
-
-    void _show_sharing_status(ShareProtocol protocol, const std::string& status) override;
-    void _show_sharing_clients(ShareProtocol protocol,
-                               const std::vector<SharingClientRow>& rows) override;
+    // Shows what `board` holds, and every report from now on.
+    SharingPanel(AppContext& app, RadioSharing& sharing, SharingBoard& board);
 
   private:
     struct ServerControls {
@@ -45,14 +43,16 @@ class SharingPanel : public Panel {
     // Switches the server on at its port, or off, as the switch now says.
     void _apply(ServerControls& server);
     void _on_allow_ptt(bool allowed);
+    void _show_report(ShareProtocol protocol);
     void _refill_client_list();
     ServerControls& _controls(ShareProtocol protocol);
 
     AppContext& _app;
     RadioSharing& _sharing;
+    SharingBoard& _board;
     std::array<ServerControls, 2> _servers;
     QTreeWidget* _client_list = nullptr;
-    // The bound values outlive the section; their listeners check this first.
+    // The bound values and the board outlive the section; their listeners check this first.
     std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
