@@ -18,13 +18,10 @@ public:
 
     // Display steps, called by snapshot application and the S-meter poller in the
     // window's fixed order; each panel overrides the ones it shows.
-    virtual void _refresh_split_buttons(bool /*split_on*/) {}
     virtual void _sync_scanner_to_band(const std::string& /*band*/, const std::string& /*mode*/) {}
     virtual void _update_mode_controls(const std::string& /*band*/) {}
     virtual void _update_sm_panel(int /*raw*/) {}
     virtual void _update_tx_meters(const Snapshot& /*snap*/) {}
-    virtual void _refresh_dsp_button(const std::string& /*label*/, bool /*on*/) {}
-    virtual void _refresh_preamp_buttons(int /*mode*/) {}
     // Last step of every applied snapshot, for panels that keep what the radio reported.
     virtual void _record_snapshot(const Snapshot& /*snap*/) {}
 

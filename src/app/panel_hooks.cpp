@@ -7,20 +7,11 @@
 
 namespace tidewell {
 
-void TidewellApp::_refresh_split_buttons(bool split_on) {
-    for (auto& panel : _panels) panel->_refresh_split_buttons(split_on);
-}
 void TidewellApp::_sync_scanner_to_band(const std::string& band, const std::string& mode) {
     for (auto& panel : _panels) panel->_sync_scanner_to_band(band, mode);
 }
 void TidewellApp::_update_mode_controls(const std::string& band) {
     for (auto& panel : _panels) panel->_update_mode_controls(band);
-}
-void TidewellApp::_refresh_dsp_button(const std::string& label, bool on) {
-    for (auto& panel : _panels) panel->_refresh_dsp_button(label, on);
-}
-void TidewellApp::_refresh_preamp_buttons(int mode) {
-    for (auto& panel : _panels) panel->_refresh_preamp_buttons(mode);
 }
 void TidewellApp::_update_sm_panel(int raw) {
     for (auto& panel : _panels) panel->_update_sm_panel(raw);

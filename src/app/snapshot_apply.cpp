@@ -89,25 +89,18 @@ void TidewellApp::_apply_snapshot(const Snapshot& snap, bool force_target) {
     // 12. Transmit time-out.
     _apply_tx_timeout(snap);
 
-    // 13. Receiver functions: buttons are restyled only on a change.
-    auto sync_function = [this](Bound<bool>& value, bool state, const char* label) {
-        if (value.get() == state) return;
-        value.set(state);
-        _refresh_dsp_button(label, state);
-    };
-    sync_function(v.nb_on_var, snap.nb, "NB");
-    sync_function(v.dnr_on_var, snap.dnr, "DNR");
-    sync_function(v.contour_on_var, snap.contour_apf, "CONT/APF");
+    // 13. Receiver functions: their buttons follow the flags, restyled only on a change.
+    v.nb_on_var.set(snap.nb);
+    v.dnr_on_var.set(snap.dnr);
+    v.contour_on_var.set(snap.contour_apf);
 
-    // 14. Preamp.
-    if (snap.preamp != v.preamp_mode_var.get()) {
-        v.preamp_mode_var.set(snap.preamp);
-        _refresh_preamp_buttons(snap.preamp);
-    }
+    // 14. Preamp, its buttons likewise.
+    v.preamp_mode_var.set(snap.preamp);
 
     // Panels that keep what the radio reported (the band activity).
     _record_snapshot(snap);
-    // Sharing clients read the radio from what the window last applied.
+    // A client's PTT hold ends once the radio reads unkeyed (the clients themselves read
+    // the station's record).
     _sharing->on_snapshot(snap);
 }
 
@@ -140,7 +133,6 @@ void TidewellApp::_apply_vfo_displays(const Snapshot& snap, bool force_target) {
     v.unselected_band_var.set(std::string(infer_band(unsel_hz)));
 
     v.split_status_var.set(snap.split ? "ON" : "OFF");
-    _refresh_split_buttons(snap.split);
     v.split_rf_freq_var.set(sel_freq);
     v.split_tx_freq_var.set(hz_to_mhz_string(unsel_hz));
 

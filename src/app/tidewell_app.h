@@ -224,11 +224,8 @@ public:
     bool is_shut_down() const { return _shut_down; }
 
     // Call points into panels built later; each does nothing until its panel exists.
-    void _refresh_split_buttons(bool split_on);
     void _sync_scanner_to_band(const std::string& band, const std::string& mode);
     void _update_mode_controls(const std::string& band) override;
-    void _refresh_dsp_button(const std::string& label, bool on);
-    void _refresh_preamp_buttons(int mode);
     void _update_sm_panel(int raw);
     void _update_tx_meters(const Snapshot& snap);
     void _record_snapshot(const Snapshot& snap);

@@ -50,9 +50,13 @@ ReceiverFunctions::ReceiverFunctions(AppContext& app, QWidget* parent)
         QObject::connect(toggle.button, &QPushButton::clicked, toggle.button,
                          [this, i] { _toggle(_functions[i]); });
         functions->addWidget(toggle.button, 0, i);
-        // Painted from the flag's start value, without the change check.
+        // Painted from the flag's start value, then on each change of it.
         set_variant(toggle.button, "DspOff");
         _refresh_dsp_button(toggle.label, toggle.flag->get());
+        std::weak_ptr<bool> alive = _alive;
+        toggle.flag->subscribe([this, alive, label = toggle.label](bool on) {
+            if (alive.lock()) _refresh_dsp_button(label, on);
+        });
     }
 
     _preamp_row = new QWidget(parent);
@@ -67,6 +71,10 @@ ReceiverFunctions::ReceiverFunctions(AppContext& app, QWidget* parent)
         _preamp_btns[mode] = button;
     }
     _refresh_preamp_buttons(static_cast<int>(_app.vars().preamp_mode_var.get()));
+    std::weak_ptr<bool> alive = _alive;
+    _app.vars().preamp_mode_var.subscribe([this, alive](long long mode) {
+        if (alive.lock()) _refresh_preamp_buttons(static_cast<int>(mode));
+    });
 }
 
 void ReceiverFunctions::_refresh_dsp_button(const std::string& label, bool on) {
@@ -110,7 +118,6 @@ void ReceiverFunctions::_toggle(Toggle& toggle) {
                            return;
                        }
                        t->flag->set(next);
-                       _refresh_dsp_button(t->label, next);
                        _app._log(std::string(t->label) + (next ? " ON" : " OFF"));
                    },
                    patch)) {
@@ -131,7 +138,6 @@ void ReceiverFunctions::_set_preamp(int mode) {
                       return;
                   }
                   _app.vars().preamp_mode_var.set(mode);
-                  _refresh_preamp_buttons(mode);
                   _app._log(std::string("Pre-Amp set to ") + PREAMP_NAMES.at(mode));
               },
               patch);

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -26,8 +27,10 @@ class ReceiverFunctions {
     QWidget* preamp_row() const { return _preamp_row; }
 
     // "{label}  ON" in green or "{label}  OFF" in red; an unknown label does nothing.
+    // Follows each function's flag.
     void _refresh_dsp_button(const std::string& label, bool on);
-    // The button of `mode` (0 IPO, 1 AMP 1, 2 AMP 2) green, the others red.
+    // The button of `mode` (0 IPO, 1 AMP 1, 2 AMP 2) green, the others red. Follows the
+    // front-end mode the window shows.
     void _refresh_preamp_buttons(int mode);
 
     void _toggle_nb();
@@ -57,6 +60,8 @@ class ReceiverFunctions {
     std::array<QPushButton*, 3> _preamp_btns{};
     QWidget* _function_row = nullptr;
     QWidget* _preamp_row = nullptr;
+    // The bound values outlive these rows; their listeners check this first.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 }  // namespace tidewell

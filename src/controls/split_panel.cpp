@@ -158,7 +158,11 @@ void SplitPanel::_build() {
     add_state_label("xfcStatusLabel", v.split_xfc_var, 4);
     add_button("xfcButton", "XFC", "Big", 4, 2, 1, &SplitPanel::_toggle_xfc);
 
-    _refresh_split_buttons(false);
+    std::weak_ptr<bool> alive = _alive;
+    v.split_status_var.subscribe([this, alive](const std::string& status) {
+        if (alive.lock()) _refresh_split_buttons(status == "ON");
+    });
+    _refresh_split_buttons(v.split_status_var.get() == "ON");
     _app.place_section(Column::Left, 4, section);
 }
 
@@ -182,7 +186,6 @@ void SplitPanel::_show_freqs(std::int64_t rx_hz, std::int64_t tx_hz) {
 
 void SplitPanel::_show_split(bool on) {
     _app.vars().split_status_var.set(on ? "ON" : "OFF");
-    _refresh_split_buttons(on);
 }
 
 void SplitPanel::_on_split_on() {

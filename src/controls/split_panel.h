@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -25,8 +26,9 @@ class SplitPanel : public Panel {
 
     explicit SplitPanel(AppContext& app);
 
-    // Display step: "On" green / "Off" plain while split is on, the reverse while off.
-    void _refresh_split_buttons(bool is_on) override;
+    // "On" green / "Off" plain while split is on, the reverse while off; follows the
+    // split state the window shows.
+    void _refresh_split_buttons(bool is_on);
     void _on_split_on();
     void _on_split_off();
     void _toggle_split();
@@ -44,6 +46,8 @@ class SplitPanel : public Panel {
     QPushButton* _split_on_btn = nullptr;
     QPushButton* _split_off_btn = nullptr;
     QSpinBox* _offset_spin = nullptr;
+    // The bound values outlive the section; their listeners check this first.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 // "+1000", "-250", "+0": an offset with its sign always written.

@@ -402,13 +402,7 @@ void TargetPanel::_update_mode_controls(const std::string& /*band*/) {
     _mode_combo->setEnabled(true);
 }
 
-void TargetPanel::_refresh_dsp_button(const std::string& label, bool on) {
-    if (_functions) _functions->_refresh_dsp_button(label, on);
-}
 
-void TargetPanel::_refresh_preamp_buttons(int mode) {
-    if (_functions) _functions->_refresh_preamp_buttons(mode);
-}
 
 void TargetPanel::stop_workers() {
     _nudges.stop();

@@ -54,8 +54,6 @@ class TargetPanel : public Panel, public TargetActions {
 
     // Display steps.
     void _update_mode_controls(const std::string& band) override;
-    void _refresh_dsp_button(const std::string& label, bool on) override;
-    void _refresh_preamp_buttons(int mode) override;
 
     void stop_workers() override;
     void join_workers() override;
