@@ -29,8 +29,9 @@ void TidewellApp::_build_sharing() {
                               record_patch_for(write));
     };
     auto read_record = [station = _station.get()] { return station->record(); };
-    _sharing = std::make_unique<RadioSharing>(std::move(read_record), std::move(run_write), *_env.clock,
-                                              std::move(callbacks), _env.sharing_limits);
+    _sharing = std::make_unique<RadioSharing>(std::move(read_record), std::move(run_write),
+                                              *_env.clock, std::move(callbacks),
+                                              _env.sharing_limits);
 }
 
 void TidewellApp::_log_from_any_thread(const std::string& line) {

@@ -214,7 +214,9 @@ public:
     RadioSharing& sharing() { return *_sharing; }
     // The servers' latest status lines ("rigctld: listening on 127.0.0.1:4532, 2 clients")
     // and client lists, as the sharing thread last reported them.
-    const std::string& sharing_status(ShareProtocol protocol) const { return _sharing_board.status(protocol); }
+    const std::string& sharing_status(ShareProtocol protocol) const {
+        return _sharing_board.status(protocol);
+    }
     const std::vector<SharingClientRow>& sharing_clients(ShareProtocol protocol) const {
         return _sharing_board.clients(protocol);
     }

@@ -39,9 +39,10 @@ public:
     // exchange: it must return quickly, never call back into the link and never wait for
     // the UI thread.
     using TrafficHook = std::function<void(const std::string& sent, const std::string& reply)>;
-    // Called by status_snapshot() (and status_snapshot_slow()) between two of its reads, never while an exchange is
-    // under way or the link's lock is held, so the caller may make exchanges of its own
-    // there (a due S-meter read, an urgent unkey) without waiting for the whole reading.
+    // Called by status_snapshot() (and status_snapshot_slow()) between two of its reads,
+    // never while an exchange is under way or the link's lock is held, so the caller may
+    // make exchanges of its own there (a due S-meter read, an urgent unkey) without waiting
+    // for the whole reading.
     // What it sends lands between the snapshot's reads, so the snapshot is no longer one
     // instant of the radio (read_started_at still tells when it began). An exception it
     // throws abandons the snapshot and leaves status_snapshot() unchanged.

@@ -10,10 +10,6 @@
 
 namespace tidewell {
 
-namespace {
-constexpr const char* SCANNING = "Scanning…";
-}  // namespace
-
 ScanJob::ScanJob(ScanPlan plan, RunUnit run_unit, Clock& clock,
                  std::function<double()> wall_time, ScanEvents events,
                  std::atomic<bool>& scanning, std::atomic<bool>& paused)
@@ -34,7 +30,7 @@ void ScanJob::run() {
                 _events.status("Paused");
                 while (_scanning && _paused) _clock.sleep_while(TICK_S, _scanning);
                 if (!_scanning) break;
-                _events.status(SCANNING);
+                _events.status(SCANNING_STATUS);
             }
             if (current > _plan.to_hz) {
                 current = _plan.from_hz;
@@ -104,7 +100,7 @@ bool ScanJob::_dwell() {
     if (!_scanning) return false;
     // When held, the hold step of the next pass takes over before any tuning, so the
     // radio stays on the found frequency.
-    if (!_paused) _events.status(SCANNING);
+    if (!_paused) _events.status(SCANNING_STATUS);
     return true;
 }
 

@@ -39,6 +39,8 @@ class ScanJob {
     static constexpr double SETTLE_S = 0.25;
     // The hold and the countdown wait in ticks of this length.
     static constexpr double TICK_S = 0.1;
+    // The status line while the run steps.
+    static constexpr const char* SCANNING_STATUS = "Scanning…";
 
     // Runs one unit of work on the station and waits for it; throws what it threw.
     using RunUnit = std::function<void(std::function<void(YaesuCAT&)>)>;

@@ -28,7 +28,7 @@ constexpr const char* START_TEXT = "▶  Start";
 constexpr const char* PAUSE_TEXT = "⏸  Pause";
 constexpr const char* RESUME_TEXT = "▶  Resume";
 constexpr const char* STOP_TEXT = "⏹  Stop";
-constexpr const char* SCANNING = "Scanning…";
+constexpr const char* SCANNING = ScanJob::SCANNING_STATUS;
 
 const QStringList STEP_CHOICES = {"100", "500", "1000", "2500", "5000", "10000"};
 

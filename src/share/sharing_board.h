@@ -38,7 +38,9 @@ class SharingBoard {
     }
 
   private:
-    static std::size_t index(ShareProtocol protocol) { return protocol == ShareProtocol::Rigctld ? 0 : 1; }
+    static std::size_t index(ShareProtocol protocol) {
+        return protocol == ShareProtocol::Rigctld ? 0 : 1;
+    }
     void _tell(ShareProtocol protocol) const {
         for (const Listener& listener : _listeners) listener(protocol);
     }

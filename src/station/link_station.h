@@ -1,8 +1,8 @@
 // The station (LinkStation; the simulated radio's Station is a station it hears): the one
 // owner of the link to the radio and the only code that talks to the port, on one thread
 // of its own. Everything else hands it work and hears back by a completion called on the
-// station thread (callers post it on to their own thread; nobody ever waits for the radio). Between the work it polls the radio and keeps the one state
-// record (RecordBoard). The rules it keeps are written down in README.md next to this file.
+// station thread (callers post it on to their own thread; nobody ever waits for the
+// radio). Between the work it polls the radio and keeps the one state record (RecordBoard). The rules it keeps are written down in README.md next to this file.
 #pragma once
 
 #include <atomic>

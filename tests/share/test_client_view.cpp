@@ -65,16 +65,18 @@ TEST(ClientView, TheKeyerSpeedLastsThroughSnapshotsWithoutItUntilTheLinkChanges)
 
     board.link_up();
     board.take_snapshot(snapshot_at(3.0));
-    EXPECT_EQ(client_view_of(board.current())->keyer_wpm, std::nullopt) << "not read on this link yet";
+    EXPECT_EQ(client_view_of(board.current())->keyer_wpm, std::nullopt)
+        << "not read on this link yet";
 }
 
 TEST(ClientView, EachKindOfWriteLaysOverItsOwnField) {
     RecordBoard board;
     board.link_up();
     board.take_snapshot(snapshot_at(1.0));
-    for (const RadioWrite& write : {RadioWrite::frequency('B', 21'074'000), RadioWrite::set_mode('A', "CW-U"),
-                                    RadioWrite::active_vfo('B'), RadioWrite::split(true),
-                                    RadioWrite::set_power(20), RadioWrite::ptt(true)}) {
+    for (const RadioWrite& write :
+         {RadioWrite::frequency('B', 21'074'000), RadioWrite::set_mode('A', "CW-U"),
+          RadioWrite::active_vfo('B'), RadioWrite::split(true), RadioWrite::set_power(20),
+          RadioWrite::ptt(true)}) {
         board.take_write(record_patch_for(write), 2.0);
     }
     const RadioView v = *client_view_of(board.current());

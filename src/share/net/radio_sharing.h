@@ -1,7 +1,7 @@
 // Radio sharing as the window owns it: the shared radio over the station's record, and the
 // two servers on their own thread with its own event loop. The window tells it of the
-// link coming and going and of snapshots (for the PTT hold), and switches the servers; the servers report back through
-// callbacks that may run on any thread and must not block.
+// link coming and going and of snapshots (for the PTT hold), and switches the servers; the
+// servers report back through callbacks that may run on any thread and must not block.
 #pragma once
 
 #include <functional>
