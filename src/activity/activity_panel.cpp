@@ -56,6 +56,9 @@ ActivityPanel::ActivityPanel(AppContext& app, std::filesystem::path data_dir)
                                               const ScanStepReading& step) {
         if (alive.lock()) _take_scan_reading(run, step);
     });
+    _app.display_feeds().snapshot.subscribe([this, alive](const Snapshot& snap) {
+        if (alive.lock()) _record_snapshot(snap);
+    });
 }
 
 ActivityPanel::~ActivityPanel() = default;

@@ -34,7 +34,7 @@ class ActivityPanel : public Panel {
     // Every applied snapshot: while no scan runs, the S-meter reading of a snapshot that
     // finds the active VFO where the one before it found it, on a frequency not yet kept,
     // is kept as a reading by hand.
-    void _record_snapshot(const Snapshot& snap) override;
+    void _record_snapshot(const Snapshot& snap);
 
     // Operator actions (UI thread).
     void _save_csv();

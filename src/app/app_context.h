@@ -13,6 +13,7 @@
 
 #include "app/app_vars.h"
 #include "app/dialogs.h"
+#include "app/display_feeds.h"
 #include "app/operator_action.h"
 #include "app/record_feed.h"
 #include "app/target_actions.h"
@@ -53,8 +54,8 @@ public:
     virtual void _refresh_all(bool force_target = false) = 0;
     // UI thread: shows an action's refresh snapshot.
     virtual void _show_refresh(const Snapshot& snap, bool force_target = false) = 0;
-    // UI thread: the mode controls of every panel, for a band the operator picked.
-    virtual void _update_mode_controls(const std::string& band) = 0;
+    // UI thread: what the window has just shown of the radio (see DisplayFeeds).
+    virtual DisplayFeeds& display_feeds() = 0;
     // UI thread: the target section's Set buttons, for sections that fill the target
     // fields or tune from elsewhere.
     virtual TargetActions& target_actions() = 0;

@@ -1,4 +1,4 @@
-// Call points from the shell into the panels: each display step goes to every panel, in
+// Call points from the shell into the panels at start-up, "Set Defaults" and shutdown, in
 // the order the panels were built. A panel that is not built yet simply is not there.
 #include "app/tidewell_app.h"
 #include "dsp/panel/dsp_audio_panel.h"
@@ -7,21 +7,6 @@
 
 namespace tidewell {
 
-void TidewellApp::_sync_scanner_to_band(const std::string& band, const std::string& mode) {
-    for (auto& panel : _panels) panel->_sync_scanner_to_band(band, mode);
-}
-void TidewellApp::_update_mode_controls(const std::string& band) {
-    for (auto& panel : _panels) panel->_update_mode_controls(band);
-}
-void TidewellApp::_update_sm_panel(int raw) {
-    for (auto& panel : _panels) panel->_update_sm_panel(raw);
-}
-void TidewellApp::_update_tx_meters(const Snapshot& snap) {
-    for (auto& panel : _panels) panel->_update_tx_meters(snap);
-}
-void TidewellApp::_record_snapshot(const Snapshot& snap) {
-    for (auto& panel : _panels) panel->_record_snapshot(snap);
-}
 void TidewellApp::_stop_scanner_flags() {
     for (auto& panel : _panels) panel->stop_workers();
 }

@@ -91,14 +91,14 @@ void TidewellApp::_apply_fast_frequency(const RadioRecord& record) {
         v.target_freq_var.set(freq);
         v.target_band_var.set(band);
     }
-    _sync_scanner_to_band(band, v.selected_mode_var.get());
-    _update_mode_controls(band);
+    _display_feeds.selected_vfo.publish(band, v.selected_mode_var.get());
+    _display_feeds.mode_band.publish(band);
 }
 
 void TidewellApp::_apply_sm_fast(int raw) {
     const int value = clamp(raw, 0, SM_MAX_RAW);
     s_meter_value_raw = value;
-    _update_sm_panel(value);
+    _display_feeds.s_meter.publish(value);
 }
 
 void TidewellApp::_report_link_trouble() {

@@ -79,10 +79,10 @@ void TidewellApp::_apply_snapshot(const Snapshot& snap, bool force_target) {
 
     // 8. S-meter.
     s_meter_value_raw = snap.s_meter;
-    _update_sm_panel(snap.s_meter);
+    _display_feeds.s_meter.publish(snap.s_meter);
 
-    // 9-11. Transmit meters, their diagnostic block, and the receive/transmit lines.
-    _update_tx_meters(snap);
+    // 9-11. The transmit meters' diagnostic block and the receive/transmit lines (the
+    // meters themselves follow the snapshot feed below).
     _log_tx_meter_block(snap);
     _log_tx_state_from_snapshot(snap);
 
@@ -97,8 +97,9 @@ void TidewellApp::_apply_snapshot(const Snapshot& snap, bool force_target) {
     // 14. Preamp, its buttons likewise.
     v.preamp_mode_var.set(snap.preamp);
 
-    // Panels that keep what the radio reported (the band activity).
-    _record_snapshot(snap);
+    // Sections that follow the whole snapshot: the transmit meters, the levels' refusals,
+    // the band activity.
+    _display_feeds.snapshot.publish(snap);
     // A client's PTT hold ends once the radio reads unkeyed (the clients themselves read
     // the station's record).
     _sharing->on_snapshot(snap);
@@ -144,8 +145,8 @@ void TidewellApp::_apply_vfo_displays(const Snapshot& snap, bool force_target) {
         if (switched) v.target_locked = false;
     }
 
-    _sync_scanner_to_band(sel_band, sel_mode);
-    _update_mode_controls(sel_band);
+    _display_feeds.selected_vfo.publish(sel_band, sel_mode);
+    _display_feeds.mode_band.publish(sel_band);
 }
 
 void TidewellApp::_apply_tx_timeout(const Snapshot& snap) {

@@ -127,6 +127,7 @@ public:
     TargetActions& target_actions() override { return _target ? *_target : _no_target; }
     ScanBoard& scan_board() override { return _scan_board; }
     RecordFeed& record_feed() override { return _record_feed; }
+    DisplayFeeds& display_feeds() override { return _display_feeds; }
     void _run_job_step(ActionWork step) override {
         _station->run_and_wait(WorkClass::Job, std::move(step));
     }
@@ -226,11 +227,6 @@ public:
     bool is_shut_down() const { return _shut_down; }
 
     // Call points into panels built later; each does nothing until its panel exists.
-    void _sync_scanner_to_band(const std::string& band, const std::string& mode);
-    void _update_mode_controls(const std::string& band) override;
-    void _update_sm_panel(int raw);
-    void _update_tx_meters(const Snapshot& snap);
-    void _record_snapshot(const Snapshot& snap);
     void _log_tx_meter_block(const Snapshot& snap);
     void _log_tx_state_from_snapshot(const Snapshot& snap, bool force = false);
     void _log_poll_heartbeat();
@@ -330,6 +326,7 @@ private:
     // Declared before the panels, so they outlive those that publish to them and subscribe.
     ScanBoard _scan_board;
     RecordFeed _record_feed;
+    DisplayFeeds _display_feeds;
     // The sections of the two columns, in building order.
     std::vector<std::unique_ptr<Panel>> _panels;
     // The target section (one of _panels), or the stand-in before it is built.

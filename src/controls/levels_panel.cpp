@@ -39,6 +39,8 @@ LevelsPanel::LevelsPanel(AppContext& app)
            &RecordPatch::rf_gain, &RefusedLevels::rf_gain},
       }} {
     _build();
+    _app.display_feeds().snapshot.subscribe(
+        [this](const Snapshot& snap) { _record_snapshot(snap); });
 }
 
 // The sliders may already be gone; Qt forgets a destroyed event filter by itself.

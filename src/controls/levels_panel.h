@@ -57,7 +57,7 @@ class LevelsPanel : public QObject, public Panel {
         "Not available in the radio's present mode: the radio refuses this level "
         "(the mic gain in CW and RTTY).";
 
-    void _record_snapshot(const Snapshot& snap) override;
+    void _record_snapshot(const Snapshot& snap);
 
     // Volume percent to the radio's AF gain 0..255, halves to the even neighbour.
     static int _percent_to_ag_raw(long long pct);

@@ -24,6 +24,8 @@ QuickModesPanel::QuickModesPanel(AppContext& app) : _app(app) {
         _buttons[i] = button;
     }
     _app.place_section(Column::Right, 3, section);
+    _app.display_feeds().mode_band.subscribe(
+        [this](const std::string& band) { _update_mode_controls(band); });
 }
 
 void QuickModesPanel::_quick_mode(const std::string& name) {

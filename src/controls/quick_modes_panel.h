@@ -22,7 +22,7 @@ class QuickModesPanel : public Panel {
     void _quick_mode(const std::string& name);
 
     // Every band allows every mode, so the buttons are always available.
-    void _update_mode_controls(const std::string& band) override;
+    void _update_mode_controls(const std::string& band);
 
     const std::array<QPushButton*, 4>& _quick_btns() const { return _buttons; }
 

@@ -115,6 +115,8 @@ TargetPanel::TargetPanel(AppContext& app)
               app.post([&app, error] { app._log("Nudge error: " + error); });
           }) {
     _build();
+    _app.display_feeds().mode_band.subscribe(
+        [this](const std::string& band) { _update_mode_controls(band); });
 }
 
 TargetPanel::~TargetPanel() {
@@ -225,7 +227,7 @@ void TargetPanel::_lock_target_inputs(QEvent* /*event*/) {
 void TargetPanel::_on_target_band_selected(QEvent* /*event*/) {
     AppVars& v = _app.vars();
     const std::string band = v.target_band_var.get();
-    _app._update_mode_controls(band);
+    _app.display_feeds().mode_band.publish(band);
 
     const BandDefault* defaults = find_band_default(band);
     if (!defaults) defaults = find_band_default("GEN");

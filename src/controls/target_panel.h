@@ -53,7 +53,7 @@ class TargetPanel : public Panel, public TargetActions {
     void _nudge_frequency(int direction);
 
     // Display steps.
-    void _update_mode_controls(const std::string& band) override;
+    void _update_mode_controls(const std::string& band);
 
     void stop_workers() override;
     void join_workers() override;

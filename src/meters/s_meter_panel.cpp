@@ -87,6 +87,7 @@ SMeterPanel::SMeterPanel(AppContext& app) : _app(app) {
                     3, Qt::AlignLeft);
 
     app.place_section(Column::Left, 1, _section);
+    app.display_feeds().s_meter.subscribe([this](int raw) { _update_sm_panel(raw); });
 }
 
 void SMeterPanel::_update_sm_panel(int raw_in) {

@@ -1,7 +1,7 @@
 // The "S-Meter (Live from Radio)" section: the two-colour bar with its scale, the large
 // S-unit label, the raw read-out and a peak that holds the highest reading for 3 s.
-// Snapshots and the fast S-meter reads feed it through _update_sm_panel, so the peak also
-// catches short signals that only a fast read saw.
+// It follows every S-meter reading the window shows, a snapshot's and the fast reads', so
+// the peak also catches short signals that only a fast read saw.
 #pragma once
 
 #include <string>
@@ -25,7 +25,7 @@ class SMeterPanel : public Panel {
     explicit SMeterPanel(AppContext& app);
 
     // One reading (either poller): bar, label, raw read-out and peak.
-    void _update_sm_panel(int raw) override;
+    void _update_sm_panel(int raw);
 
     // Labels of the section.
     Bound<std::string> sm_label_var{"S0"};

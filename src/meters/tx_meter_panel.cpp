@@ -42,6 +42,8 @@ void set_bar_value(QProgressBar* bar, int value) {
 TxMeterPanel::TxMeterPanel(AppContext& app) : _app(app) {
     _build_tx_meter_panel(app.canvas_frame());
     app.place_section(Column::Right, 2, _section);
+    app.display_feeds().snapshot.subscribe(
+        [this](const Snapshot& snap) { _update_tx_meters(snap); });
 }
 
 void TxMeterPanel::_build_tx_meter_panel(QWidget* parent) {

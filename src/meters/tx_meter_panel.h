@@ -22,7 +22,7 @@ class TxMeterPanel : public Panel {
     explicit TxMeterPanel(AppContext& app);
 
     // One snapshot: peak hold, bars and read-outs.
-    void _update_tx_meters(const Snapshot& snap) override;
+    void _update_tx_meters(const Snapshot& snap);
 
     // Read-outs, "0" until the first snapshot.
     Bound<std::string> power_meter_var{"0"};

@@ -76,6 +76,10 @@ std::optional<std::int64_t> parse_whole(std::string_view text) {
 
 ScannerPanel::ScannerPanel(AppContext& app) : _app(app) {
     _build();
+    _app.display_feeds().selected_vfo.subscribe(
+        [this](const std::string& band, const std::string& mode) {
+            _sync_scanner_to_band(band, mode);
+        });
 }
 
 ScannerPanel::~ScannerPanel() {

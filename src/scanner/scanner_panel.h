@@ -38,7 +38,7 @@ class ScannerPanel : public Panel {
     void _scanner_reset_ui();
 
     // Follow rule, from snapshot application.
-    void _sync_scanner_to_band(const std::string& band, const std::string& mode) override;
+    void _sync_scanner_to_band(const std::string& band, const std::string& mode);
 
     void stop_workers() override;
     void join_workers() override;

@@ -75,7 +75,8 @@ class FakeAppContext : public AppContext {
     RecordFeed& record_feed() override { return feed; }
     RecordFeed feed;
     void _show_refresh(const Snapshot&, bool = false) override {}
-    void _update_mode_controls(const std::string&) override {}
+    DisplayFeeds& display_feeds() override { return feeds; }
+    DisplayFeeds feeds;
     void post(std::function<void()> closure) override { closure(); }
     AfterId after(int, std::function<void()>) override { return 0; }
     void cancel_after(AfterId) override {}
