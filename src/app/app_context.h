@@ -54,6 +54,9 @@ public:
     virtual void _refresh_all(bool force_target = false) = 0;
     // UI thread: shows an action's refresh snapshot.
     virtual void _show_refresh(const Snapshot& snap, bool force_target = false) = 0;
+    // UI thread: unkeys through the station, ahead of everything, and leaves the record to
+    // the radio's next reading; `success` is logged once done, an error as an action's is.
+    virtual void _unkey(std::string success) = 0;
     // UI thread: what the window has just shown of the radio (see DisplayFeeds).
     virtual DisplayFeeds& display_feeds() = 0;
     // UI thread: the target section's Set buttons, for sections that fill the target

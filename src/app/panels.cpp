@@ -5,6 +5,7 @@
 #include "controls/quick_modes_panel.h"
 #include "controls/split_panel.h"
 #include "controls/target_panel.h"
+#include "controls/tx_timeout_panel.h"
 #include "controls/vfo_panel.h"
 #include "memories/memories_panel.h"
 #include "meters/s_meter_panel.h"
@@ -32,6 +33,7 @@ ColumnPanels build_column_panels(AppContext& app, const std::filesystem::path& d
     panels.push_back(std::make_unique<QuickModesPanel>(app));          // right 3
     panels.push_back(std::make_unique<ScannerPanel>(app));             // right 4
     panels.push_back(std::make_unique<ActivityPanel>(app, data_dir));  // right 5
+    panels.push_back(std::make_unique<TxTimeoutPanel>(app));           // right 6
     return built;
 }
 

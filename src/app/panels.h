@@ -18,8 +18,8 @@ struct ColumnPanels {
     TargetActions* target = nullptr;  // the target section, one of `panels`
 };
 
-// Left rows 1 to 5, then right rows 0 to 5 (the live panel, the TX time-out and the log
-// are the shell's own). `data_dir` is the folder of the data files (the memories);
+// Left rows 1 to 5, then right rows 0 to 6 (the live panel and the log are the shell's
+// own). `data_dir` is the folder of the data files (the memories);
 // `sharing` is what the radio-sharing section switches, `sharing_board` what it shows.
 ColumnPanels build_column_panels(AppContext& app, const std::filesystem::path& data_dir,
                                  RadioSharing& sharing, SharingBoard& sharing_board);

@@ -5,6 +5,7 @@
 
 #include "app/qt_path.h"
 #include "app/tidewell_app.h"
+#include "controls/tx_timeout_panel.h"
 #include "files/settings_file.h"
 #include "radio/radio_tables.h"
 
@@ -111,7 +112,7 @@ void TidewellApp::_load_settings() {
         if (it != values.end()) assign(ref, it->second);
     }
     set_s_meter_offset(_vars.s_meter_offset_s);
-    _clamp_loaded_tx_timeout();
+    clamp_loaded_tx_timeout(*this);
 }
 
 void TidewellApp::_save_settings() {

@@ -1,6 +1,5 @@
 // Snapshot application: one snapshot record brings every display of the window up to
-// date, in a fixed order, without undoing what the operator is editing; and the transmit
-// time-out that rides on it.
+// date, in a fixed order, without undoing what the operator is editing.
 #include <cmath>
 #include <memory>
 #include <optional>
@@ -86,9 +85,6 @@ void TidewellApp::_apply_snapshot(const Snapshot& snap, bool force_target) {
     _log_tx_meter_block(snap);
     _log_tx_state_from_snapshot(snap);
 
-    // 12. Transmit time-out.
-    _apply_tx_timeout(snap);
-
     // 13. Receiver functions: their buttons follow the flags, restyled only on a change.
     v.nb_on_var.set(snap.nb);
     v.dnr_on_var.set(snap.dnr);
@@ -97,8 +93,8 @@ void TidewellApp::_apply_snapshot(const Snapshot& snap, bool force_target) {
     // 14. Preamp, its buttons likewise.
     v.preamp_mode_var.set(snap.preamp);
 
-    // Sections that follow the whole snapshot: the transmit meters, the levels' refusals,
-    // the band activity.
+    // Sections that follow the whole snapshot: the levels' refusals, the transmit meters,
+    // the band activity, the transmit time-out.
     _display_feeds.snapshot.publish(snap);
     // A client's PTT hold ends once the radio reads unkeyed (the clients themselves read
     // the station's record).
@@ -147,21 +143,6 @@ void TidewellApp::_apply_vfo_displays(const Snapshot& snap, bool force_target) {
 
     _display_feeds.selected_vfo.publish(sel_band, sel_mode);
     _display_feeds.mode_band.publish(sel_band);
-}
-
-void TidewellApp::_apply_tx_timeout(const Snapshot& snap) {
-    // Steady time: a wall-clock step must neither fire the time-out early nor hold it off.
-    const double now = clock().now();
-    if (!snap.mox) {
-        tx_started_at.reset();
-        return;
-    }
-    if (!tx_started_at) tx_started_at = now;
-    if (!_vars.tx_timeout_enabled_var.get()) return;
-    if (now - *tx_started_at < static_cast<double>(_vars.tx_timeout_seconds_var.get())) return;
-    // Not cleared here: until a snapshot shows MOX off, every snapshot tries again.
-    _log("TX timeout hit. Returning radio to RX.");
-    _unkey("MOX OFF by timeout");
 }
 
 }  // namespace tidewell

@@ -84,8 +84,6 @@ TidewellApp::TidewellApp(AppEnvironment env, QWidget* parent)
     _ensure_data_dir();
     _init_log_file();
 
-    tx_started_at.reset();
-
     _build_vars();
     _load_settings();
     _build_ui();
@@ -204,7 +202,6 @@ void TidewellApp::_build_ui() {
     ColumnPanels built = build_column_panels(*this, to_fs_path(_env.data_dir), *_sharing, _sharing_board);
     _panels = std::move(built.panels);
     _target = built.target;
-    _build_tx_timeout_panel();              // right 6
     _build_log_section();         // right 7
     _build_dsp_audio_panel();     // never placed
 

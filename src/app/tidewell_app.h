@@ -104,10 +104,6 @@ public:
     static constexpr int LINK_SUMMARY_INTERVAL_MS = 60'000;
     // Lines the on-screen log keeps; older ones leave the screen (never the log file).
     static constexpr int SCREEN_LOG_LINES = 5000;
-    // The transmit time-out the spin box offers, in seconds; a stored value outside is
-    // brought inside on load, so the time-out that protects the radio is the one shown.
-    static constexpr int TX_TIMEOUT_MIN_S = 5;
-    static constexpr int TX_TIMEOUT_MAX_S = 3600;
 
     explicit TidewellApp(AppEnvironment env, QWidget* parent = nullptr);
     ~TidewellApp() override;
@@ -134,9 +130,7 @@ public:
     void _show_refresh(const Snapshot& snap, bool force_target = false) override {
         _apply_snapshot(snap, force_target);
     }
-    // Unkeys through the station, ahead of everything, and leaves the record to the radio's
-    // next reading; `success` is logged once done, an error as an action's is.
-    void _unkey(std::string success);
+    void _unkey(std::string success) override;
     // An action that has waited this long behind others is mentioned in the window.
     static constexpr double WAITING_NOTICE_S = 0.5;
     static constexpr int WAITING_CHECK_MS = 200;
@@ -192,10 +186,8 @@ public:
     // the radio's knob at once.
     void _apply_fast_frequency(const RadioRecord& record);
     bool is_polling() const { return _station->polling(); }
-    void _apply_tx_timeout(const Snapshot& snap);
     // Logs what the link rode through since the last call, if anything.
     void _report_link_trouble();
-    void _clamp_loaded_tx_timeout();
 
     // The never-placed DSP panel, for what it hands to the audio thread.
     DspAudioPanel* dsp_panel() const { return _dsp_panel; }
@@ -244,7 +236,6 @@ private:
     void _build_ui();
     void _build_log_section();
     void _build_dsp_audio_panel();
-    void _build_tx_timeout_panel();
     void _build_live_panel();
     void _apply_geometry();
     void _set_port_choices(const std::vector<SerialPortEntry>& ports);
@@ -310,7 +301,6 @@ private:
     void _check_waiting();
     // UI thread: an action's (or the time-out's unkey's) outcome has arrived.
     void _action_done();
-    std::optional<double> tx_started_at;
     std::optional<std::string> _last_active_vfo;
 
     // Initial readout.

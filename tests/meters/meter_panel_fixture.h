@@ -75,6 +75,7 @@ class FakeAppContext : public AppContext {
     RecordFeed& record_feed() override { return feed; }
     RecordFeed feed;
     void _show_refresh(const Snapshot&, bool = false) override {}
+    void _unkey(std::string) override {}
     DisplayFeeds& display_feeds() override { return feeds; }
     DisplayFeeds feeds;
     void post(std::function<void()> closure) override { closure(); }
