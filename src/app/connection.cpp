@@ -1,13 +1,12 @@
 // Bringing the radio link up and keeping it up: the port list, automatic and manual
 // connects, the identity probe, loss handling with its reconnect loop, power-off, and the
 // guard every operator action passes through.
-#include <QPushButton>
 #include <charconv>
 #include <exception>
 
 #include "app/serial_access_help.h"
-#include "app/style.h"
 #include "app/tidewell_app.h"
+#include "controls/live_panel.h"
 #include "radio/errors.h"
 #include "radio/quoted_reply.h"
 #include "share/net/radio_sharing.h"
@@ -65,7 +64,7 @@ void TidewellApp::_refresh_ports() {
     }
     std::vector<std::string> names;
     for (const auto& port : ports) names.push_back(port.device);
-    _set_port_choices(ports);
+    if (_live) _live->set_port_choices(ports);
     // Without a stored port the best one is chosen: the radio's own when it is plugged in.
     if (trimmed(_vars.port_var.get()).empty() && !names.empty()) _vars.port_var.set(names.front());
     _log("Ports: " + (names.empty() ? std::string("none found") : join(names, ", ")));
@@ -152,7 +151,7 @@ void TidewellApp::_finish_connect(const ConnectResult& result, bool autoconnect,
         _sharing->on_link_up();
 
         _vars.connected_var.set("Connected: " + port);
-        _update_power_button(true);
+        if (_live) _live->show_link(true);
         _log("Connected to " + port + " at " + std::to_string(result.baud) + " baud");
         _save_settings();
 
@@ -188,7 +187,7 @@ void TidewellApp::_finish_connect(const ConnectResult& result, bool autoconnect,
             _station->disconnect();
         }
         _vars.connected_var.set("Disconnected");
-        _update_power_button(false);
+        if (_live) _live->show_link(false);
         const std::string message = error.what();
         const std::string help = connect_failure_help(error, port);
         if (autoconnect) {
@@ -210,24 +209,9 @@ bool TidewellApp::_require_connection() {
     return false;
 }
 
-void TidewellApp::_update_power_button(bool connected) {
-    if (!_power_btn) return;
-    _power_btn->setText(connected ? "Radio On" : "Power Off");
-    set_variant(_power_btn, connected ? "On" : "Danger");
-}
-
-void TidewellApp::_power_off() {
-    if (!_require_connection()) return;
-    if (!dialogs().ask_yes_no("Power off", "Send CAT Power Off to the radio?")) return;
-    _act([](YaesuCAT& link) { link.power_off(); }, Refresh::Never,
-         [this](const ActionOutcome& outcome) {
-             _tell_outcome(outcome, "Power Off command sent");
-         });
-}
-
 void TidewellApp::_on_connection_lost() {
     _vars.connected_var.set("Disconnected");
-    _update_power_button(false);
+    if (_live) _live->show_link(false);
     _stop_polling();
     _station->disconnect();
     _sharing->on_link_lost();

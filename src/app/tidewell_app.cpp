@@ -22,6 +22,7 @@
 #include "app/qt_path.h"
 #include "app/style.h"
 #include "app/window_geometry.h"
+#include "controls/live_panel.h"
 #include "dsp/panel/portaudio_backend.h"
 #include "diag/diag_log.h"
 #include "share/net/radio_sharing.h"
@@ -197,10 +198,14 @@ void TidewellApp::_build_ui() {
     _scroll->setWidget(_frame);
     setCentralWidget(_scroll);
 
-    _build_live_panel();                    // left 0
-    // left 1-5, right 0-5
-    ColumnPanels built = build_column_panels(*this, to_fs_path(_env.data_dir), *_sharing, _sharing_board);
-    _panels = std::move(built.panels);
+    auto live = std::make_unique<LivePanel>(
+        *this, LinkButtons{[this] { _connect(false); }, [this] { _set_defaults(); }});
+    _live = live.get();
+    _panels.push_back(std::move(live));  // left 0
+    // left 1-5, right 0-6
+    ColumnPanels built =
+        build_column_panels(*this, to_fs_path(_env.data_dir), *_sharing, _sharing_board);
+    for (auto& panel : built.panels) _panels.push_back(std::move(panel));
     _target = built.target;
     _build_log_section();         // right 7
     _build_dsp_audio_panel();     // never placed

@@ -37,9 +37,7 @@
 class QGroupBox;
 class QGridLayout;
 class QPlainTextEdit;
-class QPushButton;
 class QScrollArea;
-class QComboBox;
 class QCloseEvent;
 
 namespace tidewell {
@@ -51,11 +49,10 @@ class RadioSharing;
 inline constexpr const char* APP_TITLE = "Yaesu FTDX-10 Tidewell Version 1";
 inline constexpr const char* WINDOWS_APP_ID = "quarnel.FTDX10.Tidewell.Version1";
 inline constexpr const char* MEMORY_FILE_NAME = "rig_memories.json";
-// Item data of the port box: what the system calls the port.
-inline constexpr int PORT_DESCRIPTION_ROLE = Qt::UserRole + 1;
 
 class AudioBackend;
 class DspAudioPanel;
+class LivePanel;
 
 // What the window needs from the outside world; main() passes the real ones, tests pass
 // fakes (the simulated radio, a virtual clock, recorded dialogs, a fixed port list).
@@ -171,8 +168,6 @@ public:
     // Opens the link on the station; the outcome (log lines, dialogs, polling) arrives
     // later on the UI thread, and `then` hears whether the link is up.
     void _connect(bool autoconnect = false, std::function<void(bool connected)> then = {});
-    void _update_power_button(bool connected);
-    void _power_off();
     void _on_connection_lost();
     void _schedule_reconnect();
 
@@ -236,9 +231,7 @@ private:
     void _build_ui();
     void _build_log_section();
     void _build_dsp_audio_panel();
-    void _build_live_panel();
     void _apply_geometry();
-    void _set_port_choices(const std::vector<SerialPortEntry>& ports);
     // The station polls no more, and a loss notice of the link it polled is dropped.
     void _stop_polling();
     void _finish_connect(const ConnectResult& result, bool autoconnect,
@@ -277,9 +270,6 @@ private:
     QGridLayout* _right_column = nullptr;
     QPlainTextEdit* _log_text = nullptr;
     QWidget* _log_button_row = nullptr;
-    QPushButton* _power_btn = nullptr;
-    QComboBox* _port_combo = nullptr;
-    QComboBox* _baud_combo = nullptr;
 
     // Polling. Each connect starts a new run; the loss of a link polled by an older run
     // is no longer news. `_link_run` is the UI thread's, `_polled_run` the station's.
@@ -319,6 +309,8 @@ private:
     DisplayFeeds _display_feeds;
     // The sections of the two columns, in building order.
     std::vector<std::unique_ptr<Panel>> _panels;
+    // The live panel at the top of the left column (one of _panels).
+    LivePanel* _live = nullptr;
     // The target section (one of _panels), or the stand-in before it is built.
     TargetActions* _target = nullptr;
     NoTargetSection _no_target;

@@ -6,6 +6,7 @@
 #include <QComboBox>
 
 #include "app_fixture.h"
+#include "controls/live_panel.h"
 
 namespace tidewell::testing {
 namespace {

@@ -1,5 +1,5 @@
-// The live panel at the top of the left column: the connection controls and the readouts
-// of the selected and unselected VFO.
+#include "controls/live_panel.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
@@ -15,7 +15,6 @@
 #include "app/binding.h"
 #include "app/elided_widgets.h"
 #include "app/style.h"
-#include "app/tidewell_app.h"
 
 namespace tidewell {
 
@@ -62,8 +61,14 @@ QComboBox* read_only_combo(QWidget* parent, int chars) {
 
 }  // namespace
 
-void TidewellApp::_build_live_panel() {
-    QGroupBox* section = _section(_frame, "Live (Selected / Unselected VFO)");
+LivePanel::LivePanel(AppContext& app, LinkButtons buttons)
+    : _app(app), _buttons(std::move(buttons)) {
+    _build();
+}
+
+void LivePanel::_build() {
+    AppVars& v = _app.vars();
+    QGroupBox* section = _app._section(_app.canvas_frame(), "Live (Selected / Unselected VFO)");
     auto* grid = new QGridLayout(section);
     for (int column = 0; column < LIVE_COLUMNS; ++column) grid->setColumnStretch(column, 1);
     // Eight controls share the first row; narrow gaps keep it within half of the smallest
@@ -77,65 +82,67 @@ void TidewellApp::_build_live_panel() {
     _power_btn = new QPushButton(power_holder);
     _power_btn->setObjectName("powerButton");
     power_layout->addWidget(_power_btn);
-    connect(_power_btn, &QPushButton::clicked, this, [this] { _power_off(); });
-    _update_power_button(false);
+    QObject::connect(_power_btn, &QPushButton::clicked, _power_btn, [this] { _power_off(); });
+    show_link(false);
     grid->addWidget(power_holder, 0, 0);
 
     grid->addWidget(caption(section, "COM Port:", 9, Qt::AlignRight), 0, 1);
     _port_combo = read_only_combo(section, 8);
     _port_combo->setObjectName("portCombo");
     _port_combo->setItemDelegate(new PortItemDelegate(_port_combo));
-    bind_combo(_port_combo, _vars.port_var);
+    bind_combo(_port_combo, v.port_var);
     grid->addWidget(_port_combo, 0, 2);
 
     grid->addWidget(caption(section, "Baud:", 9, Qt::AlignRight), 0, 3);
-    _baud_combo = read_only_combo(section, 7);
-    _baud_combo->setObjectName("baudCombo");
-    _baud_combo->addItems({"4800", "9600", "19200", "38400", "57600", "115200"});
-    bind_combo(_baud_combo, _vars.baud_var);
-    grid->addWidget(_baud_combo, 0, 4);
+    QComboBox* baud_combo = read_only_combo(section, 7);
+    baud_combo->setObjectName("baudCombo");
+    baud_combo->addItems({"4800", "9600", "19200", "38400", "57600", "115200"});
+    bind_combo(baud_combo, v.baud_var);
+    grid->addWidget(baud_combo, 0, 4);
 
     auto* rts = new QCheckBox("RTS", section);
     rts->setObjectName("rtsCheck");
-    bind_check(rts, _vars.rts_enabled_var);
+    bind_check(rts, v.rts_enabled_var);
     grid->addWidget(rts, 0, 5);
 
     auto* connect_btn = new QPushButton("Connect", section);
     connect_btn->setObjectName("connectButton");
     set_variant(connect_btn, "Connect");
-    connect(connect_btn, &QPushButton::clicked, this, [this] { _connect(false); });
+    QObject::connect(connect_btn, &QPushButton::clicked, connect_btn,
+                     [this] { _buttons.connect(); });
     grid->addWidget(connect_btn, 0, 6);
 
     auto* defaults_btn = new QPushButton("Set Defaults", section);
     defaults_btn->setObjectName("setDefaultsButton");
     set_variant(defaults_btn, "SetDefault");
-    connect(defaults_btn, &QPushButton::clicked, this, [this] { _set_defaults(); });
+    QObject::connect(defaults_btn, &QPushButton::clicked, defaults_btn,
+                     [this] { _buttons.set_defaults(); });
     grid->addWidget(defaults_btn, 0, 7);
 
     // The status stands at the right end of the panel, beside the titles rather than at
     // the end of the crowded control row: there a port name could show only a few letters.
-    ElidedLabel* status = bound_label(section, _vars.connected_var, nullptr);
+    ElidedLabel* status = bound_label(section, v.connected_var, nullptr);
     status->setObjectName("connectionStatus");
     status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     status->setContentsMargins(0, 12, 0, 6);
     grid->addWidget(status, 1, 6, 1, 3);
     // Below it, while the operator's actions queue behind others at the radio.
-    ElidedLabel* waiting = bound_label(section, _vars.radio_wait_var, nullptr);
+    ElidedLabel* waiting = bound_label(section, v.radio_wait_var, nullptr);
     waiting->setObjectName("radioWaitStatus");
     waiting->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(waiting, 2, 6, 1, 3);
 
     // Row 1: the two titles.
-    ElidedLabel* selected_title = bound_label(section, _vars.selected_title_var, "Title");
+    ElidedLabel* selected_title = bound_label(section, v.selected_title_var, "Title");
     selected_title->setContentsMargins(0, 12, 0, 6);
     grid->addWidget(selected_title, 1, 0, 1, 3);
-    ElidedLabel* unselected_title = bound_label(section, _vars.unselected_title_var, "Title");
+    ElidedLabel* unselected_title = bound_label(section, v.unselected_title_var, "Title");
     unselected_title->setContentsMargins(0, 12, 0, 6);
     grid->addWidget(unselected_title, 1, 3, 1, 3);
 
     // Row 2: frequencies.
-    grid->addWidget(bound_label(section, _vars.selected_freq_var, "Title"), 2, 0, 1, 2);
-    grid->addWidget(bound_label(section, _vars.unselected_freq_var, "Title"), 2, 3, 1, 2);
+    grid->addWidget(bound_label(section, v.selected_freq_var, "Title"), 2, 0, 1, 2);
+    grid->addWidget(bound_label(section, v.unselected_freq_var, "Title"), 2, 3, 1, 2);
 
     // Rows 3 and 4: mode and band of each VFO.
     auto add_pair = [&](int row, int column, const char* text, Bound<std::string>& value, int top) {
@@ -146,10 +153,10 @@ void TidewellApp::_build_live_panel() {
         grid->addWidget(name, row, column);
         grid->addWidget(shown, row, column + 1);
     };
-    add_pair(3, 0, "Mode:", _vars.selected_mode_var, 8);
-    add_pair(3, 3, "Mode:", _vars.unselected_mode_var, 8);
-    add_pair(4, 0, "Band:", _vars.selected_band_var, 0);
-    add_pair(4, 3, "Band:", _vars.unselected_band_var, 0);
+    add_pair(3, 0, "Mode:", v.selected_mode_var, 8);
+    add_pair(3, 3, "Mode:", v.unselected_mode_var, 8);
+    add_pair(4, 0, "Band:", v.selected_band_var, 0);
+    add_pair(4, 3, "Band:", v.unselected_band_var, 0);
 
     // Row 5: a separator across the panel.
     auto* rule_holder = new QWidget(section);
@@ -161,10 +168,10 @@ void TidewellApp::_build_live_panel() {
     rule_layout->addWidget(rule);
     grid->addWidget(rule_holder, 5, 0, 1, LIVE_COLUMNS);
 
-    place_section(Column::Left, 0, section);
+    _app.place_section(Column::Left, 0, section);
 }
 
-void TidewellApp::_set_port_choices(const std::vector<SerialPortEntry>& ports) {
+void LivePanel::set_port_choices(const std::vector<SerialPortEntry>& ports) {
     if (!_port_combo) return;
     {
         // Filling the list must not pick a port by itself; the bound value decides.
@@ -180,11 +187,25 @@ void TidewellApp::_set_port_choices(const std::vector<SerialPortEntry>& ports) {
             _port_combo->setItemData(row, description, PORT_DESCRIPTION_ROLE);
             _port_combo->setItemData(row, description, Qt::ToolTipRole);
         }
-        const QString wanted = QString::fromStdString(_vars.port_var.get());
+        const QString wanted = QString::fromStdString(_app.vars().port_var.get());
         const int index = _port_combo->findText(wanted);
         _port_combo->setCurrentIndex(index);
         if (index < 0) _port_combo->setPlaceholderText(wanted);
     }
+}
+
+void LivePanel::show_link(bool connected) {
+    _power_btn->setText(connected ? "Radio On" : "Power Off");
+    set_variant(_power_btn, connected ? "On" : "Danger");
+}
+
+void LivePanel::_power_off() {
+    if (!_app._require_connection()) return;
+    if (!_app.dialogs().ask_yes_no("Power off", "Send CAT Power Off to the radio?")) return;
+    _app._act([](YaesuCAT& link) { link.power_off(); }, Refresh::Never,
+              [this](const ActionOutcome& outcome) {
+                  _app._tell_outcome(outcome, "Power Off command sent");
+              });
 }
 
 }  // namespace tidewell

@@ -1,0 +1,48 @@
+// The live panel at the top of the left column: the connection controls (power, port, baud,
+// RTS, Connect, Set Defaults), the connection status, and the read-outs of the selected
+// and unselected VFO.
+#pragma once
+
+#include <functional>
+#include <vector>
+
+#include "app/app_context.h"
+#include "app/panel.h"
+#include "cat/serial_port_list.h"
+
+class QComboBox;
+class QPushButton;
+
+namespace tidewell {
+
+// Item data of the port box: what the system calls the port.
+inline constexpr int PORT_DESCRIPTION_ROLE = Qt::UserRole + 1;
+
+// What the connection buttons ask of the window, which owns the link and the settings.
+struct LinkButtons {
+    std::function<void()> connect;
+    std::function<void()> set_defaults;
+};
+
+class LivePanel : public Panel {
+  public:
+    LivePanel(AppContext& app, LinkButtons buttons);
+
+    // The ports the system has, in the order to offer them; the port box keeps the stored
+    // port as its choice (or shows it as a placeholder when it is not among them).
+    void set_port_choices(const std::vector<SerialPortEntry>& ports);
+    // The power button reads "Radio On" while linked, "Power Off" otherwise.
+    void show_link(bool connected);
+    // Asks, then sends the radio CAT Power Off.
+    void _power_off();
+
+  private:
+    void _build();
+
+    AppContext& _app;
+    LinkButtons _buttons;
+    QPushButton* _power_btn = nullptr;
+    QComboBox* _port_combo = nullptr;
+};
+
+}  // namespace tidewell
