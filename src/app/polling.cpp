@@ -71,34 +71,11 @@ void TidewellApp::_apply_record(const RadioRecord& record) {
 }
 
 void TidewellApp::_apply_fast_frequency(const RadioRecord& record) {
-    AppVars& v = _vars;
-    if (v._vfo_switching) return;
-    // A read that began before a write of anyone's went out may show the frequency from
-    // before it; the next read tells.
-    if (record.frequency_read_started_at < _cat->last_write_at()) return;
-    // The window already knows of a VFO switch the record has not seen: the station's next
-    // snapshot tells which VFO it read.
-    if (_last_active_vfo != (record.active_vfo == Vfo::B ? "B" : "A")) return;
-    const std::string freq = hz_to_mhz_string(record.hz(record.active_vfo));
-    if (freq == v.selected_freq_var.get()) return;
-    // Only what follows from the frequency: the mode and split shown may be newer than
-    // the record's (the window's own refresh after an action), and a snapshot brings them.
-    const std::string band(infer_band(record.hz(record.active_vfo)));
-    v.selected_freq_var.set(freq);
-    v.selected_band_var.set(band);
-    v.split_rf_freq_var.set(freq);
-    if (!v.target_locked) {
-        v.target_freq_var.set(freq);
-        v.target_band_var.set(band);
-    }
-    _display_feeds.selected_vfo.publish(band, v.selected_mode_var.get());
-    _display_feeds.mode_band.publish(band);
+    _display.show_fast_frequency(record, _cat->last_write_at());
 }
 
 void TidewellApp::_apply_sm_fast(int raw) {
-    const int value = clamp(raw, 0, SM_MAX_RAW);
-    s_meter_value_raw = value;
-    _display_feeds.s_meter.publish(value);
+    _display.show_s_meter(raw);
 }
 
 void TidewellApp::_report_link_trouble() {

@@ -19,6 +19,7 @@
 #include "app/app_vars.h"
 #include "app/dialogs.h"
 #include "app/panel.h"
+#include "app/radio_display.h"
 #include "app/ui_poster.h"
 #include "app/ui_timers.h"
 #include "cat/clock.h"
@@ -188,7 +189,7 @@ public:
     DspAudioPanel* dsp_panel() const { return _dsp_panel; }
 
     // The last S-meter reading applied (snapshot or S-meter poller), 0 to 255.
-    int s_meter_value_raw = 0;
+    int s_meter_value_raw() const { return _display.s_meter_raw(); }
 
     // --- initial readout ---------------------------------------------------------------
     void _refresh_after_startup();
@@ -240,7 +241,6 @@ private:
     void _on_record(const RadioRecord& record);
     void _on_link_lost(const std::string& error);
     void _apply_record(const RadioRecord& record);
-    void _apply_vfo_displays(const Snapshot& snap, bool force_target);
     void _build_sharing();
     // Any thread: straight into the log on the UI thread, posted from elsewhere.
     void _log_from_any_thread(const std::string& line);
@@ -291,7 +291,6 @@ private:
     void _check_waiting();
     // UI thread: an action's (or the time-out's unkey's) outcome has arrived.
     void _action_done();
-    std::optional<std::string> _last_active_vfo;
 
     // Initial readout.
     AfterId _startup_refresh_after_id = 0;
@@ -307,6 +306,8 @@ private:
     ScanBoard _scan_board;
     RecordFeed _record_feed;
     DisplayFeeds _display_feeds;
+    // The window's read-outs of the radio, telling the feeds above.
+    RadioDisplay _display{_vars, _display_feeds};
     // The sections of the two columns, in building order.
     std::vector<std::unique_ptr<Panel>> _panels;
     // The live panel at the top of the left column (one of _panels).

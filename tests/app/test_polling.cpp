@@ -130,9 +130,9 @@ TEST(Polling, SMeterReadingsReachTheWindowBetweenSnapshots) {
     EXPECT_GT(vs, 0);
     EXPECT_GT(sm, 3 * vs);
     app._apply_sm_fast(300);
-    EXPECT_EQ(app.s_meter_value_raw, 255);
+    EXPECT_EQ(app.s_meter_value_raw(), 255);
     app._apply_sm_fast(-3);
-    EXPECT_EQ(app.s_meter_value_raw, 0);
+    EXPECT_EQ(app.s_meter_value_raw(), 0);
 }
 
 // In real time, so the close lands in the middle of a snapshot and of the paced readout.

@@ -101,7 +101,7 @@ TEST_F(SnapshotApply, FillsTheLivePanelSplitAndTargetFromTheActiveVfo) {
     EXPECT_EQ(v().target_band_var.get(), "40m");
     EXPECT_EQ(v().target_mode_var.get(), "USB");
     EXPECT_EQ(v().rx_tx_var.get(), "RX");
-    EXPECT_EQ(app().s_meter_value_raw, 124);
+    EXPECT_EQ(app().s_meter_value_raw(), 124);
 
     // With B active the roles swap, and a transmitting radio reads "TX".
     s = snapshot_b();
@@ -176,7 +176,7 @@ TEST_F(SnapshotApply, VfoSwitchInProgressSkipsOnlyTheVfoPart) {
     // The rest goes on.
     EXPECT_EQ(v().rx_tx_var.get(), "TX");
     EXPECT_EQ(v().sql_var.get(), 55);
-    EXPECT_EQ(app().s_meter_value_raw, 200);
+    EXPECT_EQ(app().s_meter_value_raw(), 200);
     EXPECT_TRUE(v().nb_on_var.get());
 
     // Once the switch is over the next snapshot counts as the switch it is.

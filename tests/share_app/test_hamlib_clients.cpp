@@ -148,7 +148,7 @@ TEST_P(HamlibClient, ReadsAndTunesTheRadio) {
     EXPECT_EQ(values[3], "0") << "PTT";
     const int strength = std::stoi(values.at(4));
     // flrig's S-meter stops at 100, 46 dB over S9.
-    const int expected = strength_db(w.app().s_meter_value_raw);
+    const int expected = strength_db(w.app().s_meter_value_raw());
     EXPECT_EQ(strength, b.protocol == ShareProtocol::XmlRpc ? std::clamp(expected, -54, 46) : expected);
     EXPECT_DOUBLE_EQ(std::stod(values.at(5)), w.app().vars().power_var.get() / 100.0) << "RFPOWER, 0 to 1";
 
