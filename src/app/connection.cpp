@@ -176,7 +176,7 @@ void TidewellApp::_finish_connect(const ConnectResult& result, bool autoconnect,
                  "do not mix with its replies.");
         }
 
-        _schedule_connect_refresh(150);
+        _readout->_schedule_connect_refresh(150);
         _start_polling();
         if (then) then(true);
     } catch (const std::exception& error) {

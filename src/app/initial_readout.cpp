@@ -1,15 +1,8 @@
-// The initial readout: right after start-up and after every connect that opened the port,
-// one careful reading of the whole radio as one unit of the station's job class, applied
-// with the target fields forced. It does not depend on the station's polls, whose fast reads may
-// fail while the radio is still settling.
 #include "app/initial_readout.h"
 
 #include <exception>
-#include <functional>
-#include <optional>
-#include <string>
+#include <utility>
 
-#include "app/tidewell_app.h"
 #include "station/work_item.h"
 
 namespace tidewell {
@@ -23,26 +16,29 @@ constexpr const char* RTTY_DATA_TIP =
 
 }  // namespace
 
-void TidewellApp::_refresh_after_startup() {
-    _schedule_startup_refresh(0);
-}
-
-void TidewellApp::_schedule_startup_refresh(int delay_ms) {
+void InitialReadout::_schedule_startup_refresh(int delay_ms) {
     _timers.cancel(_startup_refresh_after_id);
     _startup_refresh_after_id =
         _timers.after(delay_ms, [this] { _refresh_initial_readout("startup"); });
 }
 
-void TidewellApp::_schedule_connect_refresh(int delay_ms) {
+void InitialReadout::_schedule_connect_refresh(int delay_ms) {
     _timers.cancel(_connect_refresh_after_id);
     _connect_refresh_after_id =
         _timers.after(delay_ms, [this] { _refresh_initial_readout("connect"); });
 }
 
-void TidewellApp::_refresh_initial_readout(const std::string& reason) {
-    (reason == "startup" ? _startup_refresh_after_id : _connect_refresh_after_id) = 0;
-    if (!_cat->is_connected()) {
-        _log("Initial " + reason + " refresh skipped: radio not connected.");
+void InitialReadout::stop() {
+    _timers.cancel(_startup_refresh_after_id);
+    _timers.cancel(_connect_refresh_after_id);
+    _startup_refresh_after_id = _connect_refresh_after_id = 0;
+    _readouts_enabled = false;
+}
+
+void InitialReadout::_refresh_initial_readout(const std::string& reason) {
+    _after_id(reason) = 0;
+    if (!_link.is_connected()) {
+        _window.log("Initial " + reason + " refresh skipped: radio not connected.");
         return;
     }
     if (_snapshot_refresh_in_progress) return;
@@ -50,9 +46,9 @@ void TidewellApp::_refresh_initial_readout(const std::string& reason) {
     // A background job: clicks made before it starts go first, one made while it reads
     // waits for it, and only unkeying and the fast reads come between its reads. It
     // changes nothing on the radio, so a poll snapshot it ran inside still stands.
-    _station->submit_read<Snapshot>(
+    _station.submit_read<Snapshot>(
         WorkClass::Job,
-        [this, station = _station.get()](YaesuCAT& link) {
+        [this, station = &_station](YaesuCAT& link) {
             // At shutdown the pause wakes early and no further attempt starts.
             Snapshot snap = query_snapshot_with_retries(link, link.clock(), _readouts_enabled,
                                                         station->unit_read_boundary());
@@ -88,21 +84,20 @@ Snapshot query_snapshot_with_retries(YaesuCAT& link, Clock& clock,
         } catch (...) {
             last_error = std::current_exception();
         }
-        if (!clock.sleep_while(TidewellApp::READOUT_RETRY_PAUSE_S, keep_going)) break;
+        if (!clock.sleep_while(InitialReadout::RETRY_PAUSE_S, keep_going)) break;
     }
     std::rethrow_exception(last_error);
 }
 
-void TidewellApp::_finish_initial_readout(std::optional<Snapshot> snap, std::string error,
-                                          const std::string& reason) {
+void InitialReadout::_finish_initial_readout(std::optional<Snapshot> snap, std::string error,
+                                             const std::string& reason) {
     _snapshot_refresh_in_progress = false;
     if (snap) {
-        _apply_snapshot(*snap, true);
-        _log_tx_state_from_snapshot(*snap, true);
-        _log("Initial " + reason + " readout loaded from radio.");
+        _window.show(*snap);
+        _window.log("Initial " + reason + " readout loaded from radio.");
     } else {
-        _log("Initial " + reason + " snapshot failed: " + error);
-        _log(RTTY_DATA_TIP);
+        _window.log("Initial " + reason + " snapshot failed: " + error);
+        _window.log(RTTY_DATA_TIP);
     }
 }
 

@@ -82,8 +82,15 @@ TidewellApp::TidewellApp(AppEnvironment env, QWidget* parent)
     _record_subscription = _station->subscribe([this](const RadioRecord& r) { _on_record(r); });
     _station->set_link_lost_listener([this](const std::string& error) { _on_link_lost(error); });
     _build_sharing();
+    _readout = std::make_unique<InitialReadout>(
+        *_station, *_cat, _timers, _poster,
+        InitialReadout::Window{[this](const std::string& line) { _log(line); },
+                               [this](const Snapshot& snap) {
+                                   _apply_snapshot(snap, true);
+                                   _log_tx_state_from_snapshot(snap, true);
+                               }});
     _ensure_data_dir();
-    _init_log_file();
+    _messages.init_file();
 
     _build_vars();
     _load_settings();
@@ -91,12 +98,8 @@ TidewellApp::TidewellApp(AppEnvironment env, QWidget* parent)
     _load_memories();
     _refresh_ports();
 
-    _startup_refresh_after_id = 0;
-    _connect_refresh_after_id = 0;
-    _snapshot_refresh_in_progress = false;
-
     _timers.after(200, [this] { _auto_connect_on_start(); });
-    _timers.after(700, [this] { _refresh_after_startup(); });
+    _timers.after(700, [this] { _readout->_refresh_after_startup(); });
     _drain_after_id = _timers.after(100, [this] { _drain_log_queue(); });
     _link_summary_after_id =
         _timers.after(LINK_SUMMARY_INTERVAL_MS, [this] { _report_link_trouble(); });
@@ -126,9 +129,7 @@ void TidewellApp::_build_vars() {
     // Every bound value was created with its default as a member of AppVars.
 }
 
-QString TidewellApp::log_file_path() const {
-    return QDir(_env.data_dir).filePath(QString::fromUtf8(LOG_FILE_NAME.data(), int(LOG_FILE_NAME.size())));
-}
+QString TidewellApp::log_file_path() const { return _messages.file_path(); }
 QString TidewellApp::settings_file_path() const {
     return QDir(_env.data_dir).filePath(QString::fromUtf8(SETTINGS_FILE_NAME.data(), int(SETTINGS_FILE_NAME.size())));
 }
@@ -220,21 +221,36 @@ void TidewellApp::_build_log_section() {
     _log_button_row->setObjectName("plainFrame");
     grid->addWidget(_log_button_row, 0, 0);
     _diag = std::make_unique<DiagLog>(*this, _log_button_row, [this] { _clear_log_display(); });
-    _log_text = new QPlainTextEdit(section);
-    _log_text->setObjectName("logText");
-    _log_text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-    _log_text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    _log_text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto* text = new QPlainTextEdit(section);
+    text->setObjectName("logText");
+    text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
     // A program left running (a retry loop logging every 5 s) must not grow without end;
     // the log file keeps every line. The text always ends with a line feed, which leaves
     // one empty block after the last line.
-    _log_text->setMaximumBlockCount(SCREEN_LOG_LINES + 1);
-    const int line_height = _log_text->fontMetrics().lineSpacing();
-    _log_text->setMinimumHeight(line_height * 10 + 12);
-    grid->addWidget(_log_text, 1, 0);
+    text->setMaximumBlockCount(MessageLog::SCREEN_LOG_LINES + 1);
+    const int line_height = text->fontMetrics().lineSpacing();
+    text->setMinimumHeight(line_height * 10 + 12);
+    _messages.set_text_area(text);
+    grid->addWidget(text, 1, 0);
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(0, 1);
     place_section(Column::Right, 7, section, false);
+}
+
+void TidewellApp::_log(const std::string& message, const std::string& event) {
+    _messages.log(message, event);
+}
+
+void TidewellApp::_drain_log_queue() {
+    _messages.drain();
+    if (!_shut_down) _drain_after_id = _timers.after(100, [this] { _drain_log_queue(); });
+}
+
+void TidewellApp::_clear_log_display() {
+    _messages.clear_display();
+    _log("Log display cleared.");
 }
 
 void TidewellApp::closeEvent(QCloseEvent* event) {
@@ -251,10 +267,7 @@ void TidewellApp::_on_close() {
     // 3: the audio stream stops and logs its own line.
     _dsp_stop();
     // 4: no initial readout starts from now on.
-    _timers.cancel(_startup_refresh_after_id);
-    _timers.cancel(_connect_refresh_after_id);
-    _startup_refresh_after_id = _connect_refresh_after_id = 0;
-    _readouts_enabled = false;  // one under way ends at its next pause
+    _readout->stop();  // one under way ends at its next pause
     // 5: a failed save must not stop the shutdown.
     try {
         _save_settings();

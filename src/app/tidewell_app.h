@@ -18,6 +18,8 @@
 #include "app/app_context.h"
 #include "app/app_vars.h"
 #include "app/dialogs.h"
+#include "app/initial_readout.h"
+#include "app/message_log.h"
 #include "app/panel.h"
 #include "app/radio_display.h"
 #include "app/ui_poster.h"
@@ -96,12 +98,8 @@ class TidewellApp : public QMainWindow, public AppContext {
 public:
     // Pause between tries of the reconnect loop after a lost connection.
     static constexpr int RECONNECT_DELAY_MS = 5000;
-    // Pause between tries of the initial readout, in seconds of the clock.
-    static constexpr double READOUT_RETRY_PAUSE_S = 0.2;
     // How often the log may get a summary of the CAT link's trouble (none when it had none).
     static constexpr int LINK_SUMMARY_INTERVAL_MS = 60'000;
-    // Lines the on-screen log keeps; older ones leave the screen (never the log file).
-    static constexpr int SCREEN_LOG_LINES = 5000;
 
     explicit TidewellApp(AppEnvironment env, QWidget* parent = nullptr);
     ~TidewellApp() override;
@@ -151,7 +149,7 @@ public:
     QString log_file_path() const;
     QString settings_file_path() const;
     QString memory_file_path() const;
-    QPlainTextEdit* log_text() const { return _log_text; }
+    QPlainTextEdit* log_text() const { return _messages.text_area(); }
 
     // --- message log -----------------------------------------------------------------
     void _drain_log_queue();
@@ -192,12 +190,7 @@ public:
     int s_meter_value_raw() const { return _display.s_meter_raw(); }
 
     // --- initial readout ---------------------------------------------------------------
-    void _refresh_after_startup();
-    void _schedule_startup_refresh(int delay_ms);
-    void _schedule_connect_refresh(int delay_ms);
-    void _refresh_initial_readout(const std::string& reason);
-    void _finish_initial_readout(std::optional<Snapshot> snap, std::string error,
-                                 const std::string& reason);
+    InitialReadout& initial_readout() { return *_readout; }
 
     // --- radio sharing -----------------------------------------------------------------
     RadioSharing& sharing() { return *_sharing; }
@@ -228,7 +221,6 @@ protected:
 
 private:
     void _build_vars();
-    void _init_log_file();
     void _build_ui();
     void _build_log_section();
     void _build_dsp_audio_panel();
@@ -246,6 +238,8 @@ private:
     void _log_from_any_thread(const std::string& line);
 
     AppEnvironment _env;
+    // The log file and the screen's log lines.
+    MessageLog _messages{_env.data_dir, _env.wall_time};
     AppVars _vars;
     // The station owns the link; `_cat` is that link, for the actions the window still
     // makes on its own thread.
@@ -258,9 +252,6 @@ private:
     // What the servers last reported; outlives the sections that subscribe to it.
     SharingBoard _sharing_board;
 
-    // Screen lines wait here between drains (and before the text area exists).
-    std::mutex _log_queue_mutex;
-    std::deque<QString> log_queue;
 
     // Widgets of the frame.
     QScrollArea* _scroll = nullptr;
@@ -268,7 +259,6 @@ private:
     QWidget* _frame = nullptr;
     QGridLayout* _left_column = nullptr;
     QGridLayout* _right_column = nullptr;
-    QPlainTextEdit* _log_text = nullptr;
     QWidget* _log_button_row = nullptr;
 
     // Polling. Each connect starts a new run; the loss of a link polled by an older run
@@ -292,12 +282,8 @@ private:
     // UI thread: an action's (or the time-out's unkey's) outcome has arrived.
     void _action_done();
 
-    // Initial readout.
-    AfterId _startup_refresh_after_id = 0;
-    AfterId _connect_refresh_after_id = 0;
-    bool _snapshot_refresh_in_progress = false;
-    // Cleared at shutdown: a readout on the station stops retrying and wakes from its pause.
-    std::atomic<bool> _readouts_enabled{true};
+    // After start-up and each connect; built once the station and the poster exist.
+    std::unique_ptr<InitialReadout> _readout;
 
     // The switches and lines of diagnostic logging (built with the "Log" section).
     std::unique_ptr<DiagLog> _diag;

@@ -20,7 +20,7 @@ class Retries : public ::testing::Test {
     int pauses() {
         const auto sleeps = clock->sleeps();
         return static_cast<int>(
-            std::count(sleeps.begin(), sleeps.end(), TidewellApp::READOUT_RETRY_PAUSE_S));
+            std::count(sleeps.begin(), sleeps.end(), InitialReadout::RETRY_PAUSE_S));
     }
 
     std::shared_ptr<SimRadio> radio = std::make_shared<SimRadio>();
@@ -42,7 +42,7 @@ TEST_F(Retries, SecondPacedAttemptSucceedsAfterOnePause) {
     const auto sleeps = clock->sleeps();
     ASSERT_GE(sleeps.size(), 3u);
     EXPECT_EQ(sleeps[0], 0.12);  // the first paced read, which came back empty
-    const auto pause = std::find(sleeps.begin(), sleeps.end(), TidewellApp::READOUT_RETRY_PAUSE_S);
+    const auto pause = std::find(sleeps.begin(), sleeps.end(), InitialReadout::RETRY_PAUSE_S);
     ASSERT_NE(pause, sleeps.end());
     ASSERT_NE(pause + 1, sleeps.end());
     EXPECT_EQ(*(pause + 1), 0.18);
@@ -95,8 +95,8 @@ TEST(InitialReadout, AppliesWithTheTargetForcedAndSaysSo) {
     h.pump_for(1200);  // past the start-up readout
     const int loaded = h.count_logged("Initial startup readout loaded from radio.");
     const std::size_t before = h.log_messages().size();
-    app._refresh_initial_readout("startup");
-    app._refresh_initial_readout("startup");
+    app.initial_readout()._refresh_initial_readout("startup");
+    app.initial_readout()._refresh_initial_readout("startup");
     EXPECT_EQ(h.log_messages().size(), before);
     ASSERT_TRUE(h.pump_until(
         [&] { return h.count_logged("Initial startup readout loaded from radio.") > loaded; }));
@@ -112,7 +112,7 @@ TEST(InitialReadout, RadioThatStopsAnsweringGetsTheErrorAndTheTip) {
 
     // The radio falls silent; the link is still up when the readout starts.
     h.radio().set_silent(true);
-    app._refresh_initial_readout("connect");
+    app.initial_readout()._refresh_initial_readout("connect");
     ASSERT_TRUE(h.wait_logged_prefix("Initial connect snapshot failed: "));
     const auto messages = h.log_messages();
     auto failed = std::find_if(messages.begin(), messages.end(), [](const std::string& m) {

@@ -12,7 +12,7 @@ TEST(LogArea, KeepsTheNewestLinesOnScreenAndEveryRowInTheFile) {
     // The start-up lines come first, so the last line logged is the last retry whatever
     // the pace of the machine.
     ASSERT_TRUE(h.wait_logged("Initial startup refresh skipped: radio not connected."));
-    const int limit = TidewellApp::SCREEN_LOG_LINES;
+    const int limit = MessageLog::SCREEN_LOG_LINES;
     const int logged = limit + 150;
     for (int i = 0; i < logged; ++i) {
         app._log("retry " + std::to_string(i));

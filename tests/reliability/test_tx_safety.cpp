@@ -66,7 +66,7 @@ TxContext reading_out() {
                     pace->snapshots_at_end = snapshots;
                 }
                 if (!pace->running && snapshots > pace->snapshots_at_end) {
-                    h.app()._refresh_initial_readout("connect");
+                    h.app().initial_readout()._refresh_initial_readout("connect");
                     pace->running = true;
                 }
             },
