@@ -22,9 +22,12 @@
 #include "app/qt_path.h"
 #include "app/style.h"
 #include "app/window_geometry.h"
+#include "app/window_settings.h"
 #include "controls/live_panel.h"
+#include "controls/tx_timeout_panel.h"
 #include "dsp/panel/portaudio_backend.h"
 #include "diag/diag_log.h"
+#include "radio/radio_tables.h"
 #include "share/net/radio_sharing.h"
 
 // The window library is static, so its compiled-in files (icon, seed copies of the settings
@@ -138,6 +141,31 @@ QString TidewellApp::memory_file_path() const {
 }
 
 void TidewellApp::_ensure_data_dir() { QDir().mkpath(_env.data_dir); }
+
+void TidewellApp::_load_settings() {
+    _ensure_data_dir();
+    load_window_settings(_vars, to_fs_path(_env.data_dir));
+    set_s_meter_offset(_vars.s_meter_offset_s);
+    clamp_loaded_tx_timeout(*this);
+}
+
+void TidewellApp::_save_settings() {
+    _ensure_data_dir();
+    save_window_settings(_vars, to_fs_path(_env.data_dir));
+}
+
+void TidewellApp::_set_defaults() {
+    try {
+        _save_settings();
+    } catch (const std::exception& error) {
+        // The operator asked for a save: say plainly that it did not happen.
+        _log(std::string("Error: settings not saved: ") + error.what());
+        return;
+    }
+    // A slot that was not stored has been reported; claiming it saved would be wrong.
+    if (!_save_memory()) return;
+    _log("Defaults saved (connection, levels, scan, all sound/DSP settings, and current memory slot)");
+}
 
 void TidewellApp::_apply_geometry() {
     QScreen* screen = QGuiApplication::primaryScreen();

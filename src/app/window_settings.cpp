@@ -1,13 +1,14 @@
-// Settings: which bound value each key of Tidewell_Settings.json feeds, and the load,
-// save and "Set Defaults" steps of the window.
-#include <QFile>
-#include <variant>
+#include "app/window_settings.h"
 
-#include "app/qt_path.h"
-#include "app/tidewell_app.h"
-#include "controls/tx_timeout_panel.h"
+#include <QFile>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
 #include "files/settings_file.h"
-#include "radio/radio_tables.h"
 
 namespace tidewell {
 
@@ -100,39 +101,21 @@ std::optional<std::string> package_settings_copy() {
 
 }  // namespace
 
-void TidewellApp::_load_settings() {
-    _ensure_data_dir();
+void load_window_settings(AppVars& vars, const std::filesystem::path& data_dir) {
     const std::optional<std::string> package_copy = package_settings_copy();
-    const LoadedSettings loaded =
-        load_settings(to_fs_path(_env.data_dir),
-                      package_copy ? std::optional<std::string_view>(*package_copy) : std::nullopt);
+    const LoadedSettings loaded = load_settings(
+        data_dir, package_copy ? std::optional<std::string_view>(*package_copy) : std::nullopt);
     const SettingsValues values = resolve_settings(loaded);
-    for (const auto& [key, ref] : settings_bindings(_vars)) {
+    for (const auto& [key, ref] : settings_bindings(vars)) {
         auto it = values.find(key);
         if (it != values.end()) assign(ref, it->second);
     }
-    set_s_meter_offset(_vars.s_meter_offset_s);
-    clamp_loaded_tx_timeout(*this);
 }
 
-void TidewellApp::_save_settings() {
-    _ensure_data_dir();
+void save_window_settings(AppVars& vars, const std::filesystem::path& data_dir) {
     SettingsValues values;
-    for (const auto& [key, ref] : settings_bindings(_vars)) values.emplace(key, current(ref));
-    save_settings(to_fs_path(_env.data_dir), values);
-}
-
-void TidewellApp::_set_defaults() {
-    try {
-        _save_settings();
-    } catch (const std::exception& error) {
-        // The operator asked for a save: say plainly that it did not happen.
-        _log(std::string("Error: settings not saved: ") + error.what());
-        return;
-    }
-    // A slot that was not stored has been reported; claiming it saved would be wrong.
-    if (!_save_memory()) return;
-    _log("Defaults saved (connection, levels, scan, all sound/DSP settings, and current memory slot)");
+    for (const auto& [key, ref] : settings_bindings(vars)) values.emplace(key, current(ref));
+    save_settings(data_dir, values);
 }
 
 }  // namespace tidewell
