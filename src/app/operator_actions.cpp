@@ -46,6 +46,12 @@ bool TidewellApp::_act(ActionWork work, Refresh refresh, ActionFinish finish, Re
     return true;
 }
 
+bool TidewellApp::_require_connection() {
+    if (_cat->is_connected()) return true;
+    dialogs().warning("Not connected", "Connect to the FTDX-10 Enhanced COM port first.");
+    return false;
+}
+
 void TidewellApp::_action_done() {
     --_actions_pending;
     if (_actions_pending == 0) _check_waiting();  // clears the waiting line at once

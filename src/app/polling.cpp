@@ -1,23 +1,11 @@
 // What keeps the window live: the station polls the radio and publishes its record; the
 // window shows the newest record on the UI thread. The station's thread never touches a
-// widget, and a loss notice of a link that a newer connect replaced is dropped.
+// widget.
 #include "app/tidewell_app.h"
 #include "diag/link_summary.h"
-#include "radio/errors.h"
-#include "radio/meter_scales.h"
-#include "radio/radio_tables.h"
 #include "share/net/radio_sharing.h"
 
 namespace tidewell {
-
-void TidewellApp::_start_polling() {
-    _station->start_polling();
-}
-
-void TidewellApp::_stop_polling() {
-    ++_link_run;
-    _station->stop_polling();
-}
 
 // Station thread. Only the newest record waits for the UI thread; one posted call is
 // enough for any number of publications before it runs.
@@ -36,16 +24,6 @@ void TidewellApp::_on_record(const RadioRecord& record) {
             newest.swap(_pending_record);
         }
         if (newest) _apply_record(*newest);
-    });
-}
-
-// Station thread: polling found the link gone and has stopped.
-void TidewellApp::_on_link_lost(const std::string& error) {
-    _poster.post([this, run = _polled_run, error] {
-        if (run != _link_run || _shut_down) return;  // that link was replaced meanwhile
-        // A link closed under the poll (a failed action closed it) needs no reason of its own.
-        if (error != NotConnectedError().what()) _log("Polling stopped: " + error);
-        _on_connection_lost();
     });
 }
 

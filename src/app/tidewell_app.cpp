@@ -83,7 +83,6 @@ TidewellApp::TidewellApp(AppEnvironment env, QWidget* parent)
     _cat = link.get();
     _station = std::make_unique<LinkStation>(std::move(link));
     _record_subscription = _station->subscribe([this](const RadioRecord& r) { _on_record(r); });
-    _station->set_link_lost_listener([this](const std::string& error) { _on_link_lost(error); });
     _build_sharing();
     _readout = std::make_unique<InitialReadout>(
         *_station, *_cat, _timers, _poster,
@@ -92,6 +91,8 @@ TidewellApp::TidewellApp(AppEnvironment env, QWidget* parent)
                                    _apply_snapshot(snap, true);
                                    _log_tx_state_from_snapshot(snap, true);
                                }});
+    _link = std::make_unique<LinkKeeper>(*this, *_station, *_sharing, *_readout,
+                                         _env.list_ports, [this] { _save_settings(); });
     _ensure_data_dir();
     _messages.init_file();
 
@@ -99,9 +100,10 @@ TidewellApp::TidewellApp(AppEnvironment env, QWidget* parent)
     _load_settings();
     _build_ui();
     _load_memories();
-    _refresh_ports();
+    _link->set_live_panel(_live);
+    _link->_refresh_ports();
 
-    _timers.after(200, [this] { _auto_connect_on_start(); });
+    _timers.after(200, [this] { _link->_auto_connect_on_start(); });
     _timers.after(700, [this] { _readout->_refresh_after_startup(); });
     _drain_after_id = _timers.after(100, [this] { _drain_log_queue(); });
     _link_summary_after_id =
@@ -228,7 +230,7 @@ void TidewellApp::_build_ui() {
     setCentralWidget(_scroll);
 
     auto live = std::make_unique<LivePanel>(
-        *this, LinkButtons{[this] { _connect(false); }, [this] { _set_defaults(); }});
+        *this, LinkButtons{[this] { _link->_connect(false); }, [this] { _set_defaults(); }});
     _live = live.get();
     _panels.push_back(std::move(live));  // left 0
     // left 1-5, right 0-6
@@ -291,7 +293,7 @@ void TidewellApp::_on_close() {
     _shut_down = true;
     // 1-2: the scanner ends at its next check, and the station polls no more.
     _stop_scanner_flags();
-    _stop_polling();
+    _link->stop();
     // 3: the audio stream stops and logs its own line.
     _dsp_stop();
     // 4: no initial readout starts from now on.

@@ -19,6 +19,7 @@
 #include "app/app_vars.h"
 #include "app/dialogs.h"
 #include "app/initial_readout.h"
+#include "app/link_keeper.h"
 #include "app/message_log.h"
 #include "app/panel.h"
 #include "app/radio_display.h"
@@ -81,23 +82,10 @@ struct AppEnvironment {
     static AppEnvironment real(const QString& data_dir);
 };
 
-// What opening a link found, handed from the station to the UI thread.
-struct ConnectResult {
-    std::string port;
-    int baud = 0;
-    std::exception_ptr open_error;  // the port did not open (or its set-up failed)
-    bool probed = false;            // the identity probe ran
-    std::string id;                 // its reply; empty when the radio said nothing
-    std::string probe_error;        // the probe failed: why
-    bool auto_information_was_on = false;
-};
-
 class TidewellApp : public QMainWindow, public AppContext {
     Q_OBJECT
 
 public:
-    // Pause between tries of the reconnect loop after a lost connection.
-    static constexpr int RECONNECT_DELAY_MS = 5000;
     // How often the log may get a summary of the CAT link's trouble (none when it had none).
     static constexpr int LINK_SUMMARY_INTERVAL_MS = 60'000;
 
@@ -162,18 +150,11 @@ public:
     void _set_defaults();
 
     // --- connection ------------------------------------------------------------------
-    void _refresh_ports();
-    void _auto_connect_on_start();
-    // Opens the link on the station; the outcome (log lines, dialogs, polling) arrives
-    // later on the UI thread, and `then` hears whether the link is up.
-    void _connect(bool autoconnect = false, std::function<void(bool connected)> then = {});
-    void _on_connection_lost();
-    void _schedule_reconnect();
+    LinkKeeper& link_keeper() { return *_link; }
 
     // --- polling and snapshot application -----------------------------------------
     // The station owns the link and polls the radio; the window shows its record.
     LinkStation& station() { return *_station; }
-    void _start_polling();
     void _apply_sm_fast(int raw);
     void _apply_snapshot(const Snapshot& snap, bool force_target = false);
     // A frequency the station read between snapshots: the selected VFO's readout follows
@@ -225,13 +206,8 @@ private:
     void _build_log_section();
     void _build_dsp_audio_panel();
     void _apply_geometry();
-    // The station polls no more, and a loss notice of the link it polled is dropped.
-    void _stop_polling();
-    void _finish_connect(const ConnectResult& result, bool autoconnect,
-                         const std::function<void(bool)>& then);
     // Station thread: what polling found, handed to the UI thread.
     void _on_record(const RadioRecord& record);
-    void _on_link_lost(const std::string& error);
     void _apply_record(const RadioRecord& record);
     void _build_sharing();
     // Any thread: straight into the log on the UI thread, posted from elsewhere.
@@ -261,10 +237,6 @@ private:
     QGridLayout* _right_column = nullptr;
     QWidget* _log_button_row = nullptr;
 
-    // Polling. Each connect starts a new run; the loss of a link polled by an older run
-    // is no longer news. `_link_run` is the UI thread's, `_polled_run` the station's.
-    std::uint64_t _link_run = 0;
-    std::uint64_t _polled_run = 0;
     std::uint64_t _record_subscription = 0;
     // The newest record not yet shown: the station may publish faster than the window
     // paints, so only the latest one waits and one posted call shows it.
@@ -284,6 +256,8 @@ private:
 
     // After start-up and each connect; built once the station and the poster exist.
     std::unique_ptr<InitialReadout> _readout;
+    // The link's connects, polling runs and reconnect loop.
+    std::unique_ptr<LinkKeeper> _link;
 
     // The switches and lines of diagnostic logging (built with the "Log" section).
     std::unique_ptr<DiagLog> _diag;
@@ -308,7 +282,6 @@ private:
     AfterId _drain_after_id = 0;
     AfterId _link_summary_after_id = 0;
     YaesuCAT::Stats _reported_link_stats;
-    AfterId _reconnect_after_id = 0;
     bool _shut_down = false;
 };
 

@@ -193,9 +193,9 @@ TEST(Connection, SilentRadioOnManualConnectThenReconnectLoopEveryFiveSeconds) {
     ASSERT_TRUE(h.pump_until([&] { return failures() > failures_before; }, 8000));
     const qint64 first_try = since_loss.elapsed();
     // Qt's default (coarse) timers may fire up to 5 % early.
-    const int earliest = TidewellApp::RECONNECT_DELAY_MS * 94 / 100;
+    const int earliest = LinkKeeper::RECONNECT_DELAY_MS * 94 / 100;
     EXPECT_GE(first_try, earliest);
-    EXPECT_LT(first_try, TidewellApp::RECONNECT_DELAY_MS + 2000);
+    EXPECT_LT(first_try, LinkKeeper::RECONNECT_DELAY_MS + 2000);
     EXPECT_EQ(h.log_messages().back(), "You can connect manually using the Connect button.");
 
     // Once the radio is back and answering, the next try connects for good.

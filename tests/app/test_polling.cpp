@@ -79,7 +79,7 @@ TEST(Polling, OneThreadPollsWhateverTheConnectsAndLosses) {
     h.radio().set_silent(false);
     ASSERT_TRUE(
         h.pump_until([&] { return h.count_logged("Connected to /dev/ttySIM0 at 38400 baud") == 4; },
-                     TidewellApp::RECONNECT_DELAY_MS + 3000));
+                     LinkKeeper::RECONNECT_DELAY_MS + 3000));
     // Let the connect readout (which reads whole snapshots too) finish first.
     ASSERT_TRUE(h.pump_until([&] {
         return h.count_logged("Initial connect readout loaded from radio.") == readouts_before + 2;

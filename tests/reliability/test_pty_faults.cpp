@@ -139,10 +139,10 @@ TEST(PtyFaults, StrayBytesThenPulledCableAndBackOverTheRealPort) {
     const std::string second_path = sim.stdout_line();
     EXPECT_TRUE(second_path.starts_with("/dev/")) << second_path;
     ASSERT_TRUE(pump_until([&] { return count_of(lines_since(returned), connected) == 1; },
-                           TidewellApp::RECONNECT_DELAY_MS + 3000));
+                           LinkKeeper::RECONNECT_DELAY_MS + 3000));
     const qint64 reconnect_ms = since_return.elapsed();
     RecordProperty("reconnect_ms", static_cast<int>(reconnect_ms));
-    EXPECT_LT(reconnect_ms, TidewellApp::RECONNECT_DELAY_MS + 1500);
+    EXPECT_LT(reconnect_ms, LinkKeeper::RECONNECT_DELAY_MS + 1500);
 
     // Live again, polling.
     ASSERT_TRUE(live_for(2, 30000));

@@ -180,10 +180,10 @@ TEST_P(RadioFault, WindowSurvivesReportsAndComesBackWithOnePollerPair) {
         c.restore(h);
         since_return.start();
         ASSERT_TRUE(h.pump_until([&] { return h.count_logged(CONNECTED_LINE) == 2; },
-                                 TidewellApp::RECONNECT_DELAY_MS + 3000));
+                                 LinkKeeper::RECONNECT_DELAY_MS + 3000));
         const qint64 reconnect_ms = since_return.elapsed();
         RecordProperty("reconnect_ms", static_cast<int>(reconnect_ms));
-        EXPECT_LT(reconnect_ms, TidewellApp::RECONNECT_DELAY_MS + 1500);
+        EXPECT_LT(reconnect_ms, LinkKeeper::RECONNECT_DELAY_MS + 1500);
         ASSERT_TRUE(h.pump_until([&] { return h.count_logged(READOUT_LINE) == readouts + 1; }));
         const auto after = h.messages_since(mark + expected.size());
         EXPECT_EQ(after, (std::vector<std::string>{CONNECTED_LINE, "Radio ID confirmed: 0761",

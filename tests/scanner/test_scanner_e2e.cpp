@@ -32,7 +32,7 @@ TEST(ScannerEndToEnd, FindsTheStationAndStopsOnIt) {
     };
 
     v.port_var.set(path);
-    app->_connect();
+    app->link_keeper()._connect();
     ASSERT_TRUE(pump_until([&] { return app->cat().is_connected(); }, 8000));
     // The first snapshot sets the scanner to VFO A's band (40 m, LSB).
     ASSERT_TRUE(pump_until([&] { return v.selected_freq_var.get() == "7.200000"; }, 8000));

@@ -1,11 +1,12 @@
 // Bringing the radio link up and keeping it up: the port list, automatic and manual
-// connects, the identity probe, loss handling with its reconnect loop, power-off, and the
-// guard every operator action passes through.
+// connects, the identity probe, polling runs, and loss handling with its reconnect loop.
+#include "app/link_keeper.h"
+
 #include <charconv>
 #include <exception>
+#include <utility>
 
 #include "app/serial_access_help.h"
-#include "app/tidewell_app.h"
 #include "controls/live_panel.h"
 #include "radio/errors.h"
 #include "radio/quoted_reply.h"
@@ -55,10 +56,42 @@ std::string join(const std::vector<std::string>& names, const char* separator) {
 
 }  // namespace
 
-void TidewellApp::_refresh_ports() {
+LinkKeeper::LinkKeeper(AppContext& app, LinkStation& station, RadioSharing& sharing,
+                       InitialReadout& readout, ListPorts list_ports,
+                       std::function<void()> save_settings)
+    : _app(app), _station(station), _sharing(sharing), _readout(readout),
+      _list_ports(std::move(list_ports)), _save_settings(std::move(save_settings)) {
+    _station.set_link_lost_listener([this](const std::string& error) { _on_link_lost(error); });
+}
+
+void LinkKeeper::stop() {
+    _stopped = true;
+    _stop_polling();
+}
+
+void LinkKeeper::_start_polling() {
+    _station.start_polling();
+}
+
+void LinkKeeper::_stop_polling() {
+    ++_link_run;
+    _station.stop_polling();
+}
+
+// Station thread: polling found the link gone and has stopped.
+void LinkKeeper::_on_link_lost(const std::string& error) {
+    _app.post([this, run = _polled_run, error] {
+        if (run != _link_run || _stopped) return;  // that link was replaced meanwhile
+        // A link closed under the poll (a failed action closed it) needs no reason of its own.
+        if (error != NotConnectedError().what()) _app._log("Polling stopped: " + error);
+        _on_connection_lost();
+    });
+}
+
+void LinkKeeper::_refresh_ports() {
     std::vector<SerialPortEntry> ports;
     try {
-        if (_env.list_ports) ports = ordered_ports(_env.list_ports());
+        if (_list_ports) ports = ordered_ports(_list_ports());
     } catch (const std::exception&) {
         ports.clear();  // no serial support or the listing failed: no choices
     }
@@ -66,27 +99,27 @@ void TidewellApp::_refresh_ports() {
     for (const auto& port : ports) names.push_back(port.device);
     if (_live) _live->set_port_choices(ports);
     // Without a stored port the best one is chosen: the radio's own when it is plugged in.
-    if (trimmed(_vars.port_var.get()).empty() && !names.empty()) _vars.port_var.set(names.front());
-    _log("Ports: " + (names.empty() ? std::string("none found") : join(names, ", ")));
+    if (trimmed(_app.vars().port_var.get()).empty() && !names.empty()) _app.vars().port_var.set(names.front());
+    _app._log("Ports: " + (names.empty() ? std::string("none found") : join(names, ", ")));
 }
 
-void TidewellApp::_auto_connect_on_start() {
-    const std::string port = trimmed(_vars.port_var.get());
+void LinkKeeper::_auto_connect_on_start() {
+    const std::string port = trimmed(_app.vars().port_var.get());
     if (port.empty()) {
-        _log("Auto-connect skipped: no COM port in settings.");
+        _app._log("Auto-connect skipped: no COM port in settings.");
         return;
     }
-    _log("Auto-connect: trying " + port + " at " + _vars.baud_var.get() + " baud…");
+    _app._log("Auto-connect: trying " + port + " at " + _app.vars().baud_var.get() + " baud…");
     _connect(true);
 }
 
-void TidewellApp::_connect(bool autoconnect, std::function<void(bool connected)> then) {
-    const std::string port = trimmed(_vars.port_var.get());
+void LinkKeeper::_connect(bool autoconnect, std::function<void(bool connected)> then) {
+    const std::string port = trimmed(_app.vars().port_var.get());
     if (port.empty()) {
         if (autoconnect) {
-            _log("Auto-connect: no COM port configured.");
+            _app._log("Auto-connect: no COM port configured.");
         } else {
-            dialogs().warning("COM Port", "Choose the Enhanced COM port.");
+            _app.dialogs().warning("COM Port", "Choose the Enhanced COM port.");
         }
         if (then) then(false);
         return;
@@ -95,7 +128,7 @@ void TidewellApp::_connect(bool autoconnect, std::function<void(bool connected)>
     auto result = std::make_shared<ConnectResult>();
     result->port = port;
     try {
-        result->baud = parse_baud(_vars.baud_var.get());
+        result->baud = parse_baud(_app.vars().baud_var.get());
     } catch (...) {
         result->open_error = std::current_exception();
         _finish_connect(*result, autoconnect, then);
@@ -129,54 +162,54 @@ void TidewellApp::_connect(bool autoconnect, std::function<void(bool connected)>
             // The link is failing; the first poll finds out and says so.
         }
     };
-    _station->connect(
-        port, result->baud, _vars.rts_enabled_var.get(),
+    _station.connect(
+        port, result->baud, _app.vars().rts_enabled_var.get(),
         [this, result, autoconnect, then](const WorkOutcome& outcome) {
             if (outcome.error) result->open_error = outcome.error;
-            _poster.post([this, result, autoconnect, then] {
+            _app.post([this, result, autoconnect, then] {
                 _finish_connect(*result, autoconnect, then);
             });
         },
         std::move(probe));
 }
 
-void TidewellApp::_finish_connect(const ConnectResult& result, bool autoconnect,
+void LinkKeeper::_finish_connect(const ConnectResult& result, bool autoconnect,
                                   const std::function<void(bool)>& then) {
-    if (_shut_down) return;
+    if (_stopped) return;
     const std::string& port = result.port;
     try {
         if (result.open_error) std::rethrow_exception(result.open_error);
         // Sharing clients wait for the first snapshot of this link; MOX off owed since a
         // loss goes out first.
-        _sharing->on_link_up();
+        _sharing.on_link_up();
 
-        _vars.connected_var.set("Connected: " + port);
+        _app.vars().connected_var.set("Connected: " + port);
         if (_live) _live->show_link(true);
-        _log("Connected to " + port + " at " + std::to_string(result.baud) + " baud");
-        _save_settings();
+        _app._log("Connected to " + port + " at " + std::to_string(result.baud) + " baud");
+        _save_settings();  // throws on a failed write
 
         // The probe never ends the connection: a radio in a CAT-blocking mode still has
         // an open port, and the first poll decides.
         const bool answered = !result.id.empty();
         if (answered) {
-            _log("Radio ID confirmed: " + result.id);
+            _app._log("Radio ID confirmed: " + result.id);
         } else if (result.probe_error.empty()) {
-            _log(
+            _app._log(
                 "WARNING: Connected to port but radio returned no ID. Check radio mode — "
                 "see below.");
         } else {
-            _log(std::string("WARNING: CAT probe failed after connect — radio may be in "
+            _app._log(std::string("WARNING: CAT probe failed after connect — radio may be in "
                              "RTTY/DATA mode: ") +
                  result.probe_error);
         }
         if (!answered && !autoconnect)
-            dialogs().warning("Radio Not Responding", RADIO_NOT_RESPONDING_TEXT);
+            _app.dialogs().warning("Radio Not Responding", RADIO_NOT_RESPONDING_TEXT);
         if (result.auto_information_was_on) {
-            _log("Auto information was on; switched it off (AI0;) so the radio's own reports "
+            _app._log("Auto information was on; switched it off (AI0;) so the radio's own reports "
                  "do not mix with its replies.");
         }
 
-        _readout->_schedule_connect_refresh(150);
+        _readout._schedule_connect_refresh(150);
         _start_polling();
         if (then) then(true);
     } catch (const std::exception& error) {
@@ -184,52 +217,46 @@ void TidewellApp::_finish_connect(const ConnectResult& result, bool autoconnect,
         // the link agree ("Disconnected" with no port held).
         if (!result.open_error) {
             _stop_polling();
-            _station->disconnect();
+            _station.disconnect();
         }
-        _vars.connected_var.set("Disconnected");
+        _app.vars().connected_var.set("Disconnected");
         if (_live) _live->show_link(false);
         const std::string message = error.what();
         const std::string help = connect_failure_help(error, port);
         if (autoconnect) {
-            _log("Auto-connect failed (radio may be off or port busy): " + message);
-            if (!help.empty()) _log(help);
-            _log("You can connect manually using the Connect button.");
+            _app._log("Auto-connect failed (radio may be off or port busy): " + message);
+            if (!help.empty()) _app._log(help);
+            _app._log("You can connect manually using the Connect button.");
         } else {
-            dialogs().error("Connect failed", help.empty() ? message : message + "\n" + help);
-            _log("Connect failed: " + message);
-            if (!help.empty()) _log(help);
+            _app.dialogs().error("Connect failed", help.empty() ? message : message + "\n" + help);
+            _app._log("Connect failed: " + message);
+            if (!help.empty()) _app._log(help);
         }
         if (then) then(false);
     }
 }
 
-bool TidewellApp::_require_connection() {
-    if (_cat->is_connected()) return true;
-    dialogs().warning("Not connected", "Connect to the FTDX-10 Enhanced COM port first.");
-    return false;
-}
-
-void TidewellApp::_on_connection_lost() {
-    _vars.connected_var.set("Disconnected");
+void LinkKeeper::_on_connection_lost() {
+    _app.vars().connected_var.set("Disconnected");
     if (_live) _live->show_link(false);
     _stop_polling();
-    _station->disconnect();
-    _sharing->on_link_lost();
-    _log("Connection lost — will retry in 5 seconds…");
-    _timers.cancel(_reconnect_after_id);
-    _reconnect_after_id = _timers.after(RECONNECT_DELAY_MS, [this] {
+    _station.disconnect();
+    _sharing.on_link_lost();
+    _app._log("Connection lost — will retry in 5 seconds…");
+    _app.cancel_after(_reconnect_after_id);
+    _reconnect_after_id = _app.after(RECONNECT_DELAY_MS, [this] {
         _reconnect_after_id = 0;
         _schedule_reconnect();
     });
 }
 
-void TidewellApp::_schedule_reconnect() {
-    if (_cat->is_connected()) return;  // connected meanwhile: the loop ends
-    if (trimmed(_vars.port_var.get()).empty()) return;
+void LinkKeeper::_schedule_reconnect() {
+    if (_app.cat().is_connected()) return;  // connected meanwhile: the loop ends
+    if (trimmed(_app.vars().port_var.get()).empty()) return;
     _connect(true, [this](bool connected) {
-        if (connected || _shut_down || _cat->is_connected()) return;
-        _timers.cancel(_reconnect_after_id);
-        _reconnect_after_id = _timers.after(RECONNECT_DELAY_MS, [this] {
+        if (connected || _stopped || _app.cat().is_connected()) return;
+        _app.cancel_after(_reconnect_after_id);
+        _reconnect_after_id = _app.after(RECONNECT_DELAY_MS, [this] {
             _reconnect_after_id = 0;
             _schedule_reconnect();
         });
