@@ -1,6 +1,8 @@
-// TidewellApp: the one window. It owns the link, the message log, every bound value and
-// the panels; it runs start-up, connection, polling, snapshot application and shutdown.
-// Panels see it only through AppContext.
+// TidewellApp: the one window. It owns the station, every bound value, the message log
+// and the panels, and puts them together: start-up, the frame, the station's record taken
+// onto the UI thread, operator actions handed to the station, and shutdown. Connecting
+// (LinkKeeper), the read-outs (RadioDisplay), the initial readout and the log file are
+// parts of their own. Panels see the window only through AppContext.
 #pragma once
 
 #include <QMainWindow>
