@@ -52,7 +52,9 @@ public:
     // UI thread: a fast snapshot read as an operator's unit and applied once it is in; a
     // failure is logged as "Error: …" without a dialog.
     virtual void _refresh_all(bool force_target = false) = 0;
-    // UI thread: shows an action's refresh snapshot.
+    // UI thread: shows an action's refresh snapshot. The station published it, so the
+    // window has shown it already; this shows its VFOs once more, now that the action is
+    // done, with the target fields following them as `force_target` asks.
     virtual void _show_refresh(const Snapshot& snap, bool force_target = false) = 0;
     // UI thread: unkeys through the station, ahead of everything, and leaves the record to
     // the radio's next reading; `success` is logged once done, an error as an action's is.

@@ -111,20 +111,11 @@ struct AppVars {
     // Not displayed; kept only so the settings file round-trips it.
     double s_meter_offset_s = 0.0;
 
-    // UI-thread flags shared between the panels and snapshot application: a lock keeps a
-    // snapshot from overwriting what the operator is editing or holding; an updating flag
-    // tells a slider's handlers that the change came from the radio, not the operator.
+    // UI-thread flags shared between sections: the target lock keeps a snapshot from
+    // overwriting the target fields the operator is editing (the VFO section's switch
+    // takes it too); while a VFO switch is under way, snapshots leave the VFOs alone.
     bool target_locked = false;
     bool _vfo_switching = false;
-    bool volume_locked = false;
-    bool power_locked = false;
-    bool mic_gain_locked = false;
-    bool rf_gain_locked = false;
-    bool _volume_slider_updating = false;
-    bool _sql_slider_updating = false;
-    bool _power_slider_updating = false;
-    bool _mic_slider_updating = false;
-    bool _rf_gain_slider_updating = false;
 };
 
 }  // namespace tidewell

@@ -66,6 +66,8 @@ LinkKeeper::LinkKeeper(AppContext& app, LinkStation& station, RadioSharing& shar
 
 void LinkKeeper::stop() {
     _stopped = true;
+    // What the station finds from now on is no longer this keeper's to act on.
+    _station.set_link_lost_listener({});
     _stop_polling();
 }
 

@@ -1,11 +1,10 @@
-// The window's read-outs of the radio: brings the bound values up to date from a snapshot
-// or a fast reading, in a fixed order, without undoing what the operator is editing, and
-// then tells the sections that follow them through the display feeds.
+// The window's read-outs of the radio: from a snapshot or a fast reading it works out what
+// the VFOs show, without undoing what the operator is editing, and tells the sections
+// through the display feeds; each section formats its own labels.
 #pragma once
 
 #include <cstdint>
 #include <optional>
-#include <string>
 
 #include "app/app_vars.h"
 #include "app/display_feeds.h"
@@ -18,10 +17,13 @@ class RadioDisplay {
   public:
     RadioDisplay(AppVars& vars, DisplayFeeds& feeds) : _vars(vars), _feeds(feeds) {}
 
-    // The VFO read-outs, receive or transmit, the levels, the S-meter, the receiver
-    // functions and the front end. `force_target` fills the target fields even while the
-    // operator is editing them (an action that tuned the radio from those fields).
+    // The VFOs, receive or transmit and the S-meter. `force_target` fills the target
+    // fields even while the operator is editing them (an action that tuned the radio from
+    // those fields).
     void show_snapshot(const Snapshot& snap, bool force_target = false);
+    // An action's own refresh, already shown as the station's record: only the VFOs once
+    // more, now that the action is done (a VFO switch has ended), with `force_target`.
+    void show_refresh(const Snapshot& snap, bool force_target) { _show_vfos(snap, force_target); }
     // A frequency the station read between snapshots: the selected VFO's read-out follows
     // the radio's knob at once. `last_write_at` is when the link last sent a write (the
     // link's clock): a read begun before it may show the frequency from before it.
@@ -34,13 +36,14 @@ class RadioDisplay {
 
   private:
     void _show_vfos(const Snapshot& snap, bool force_target);
+    void _publish(const VfoView& view);
 
     AppVars& _vars;
     DisplayFeeds& _feeds;
     int _s_meter_raw = 0;
-    // The active VFO of the last snapshot shown ("A" or "B"); a change means the operator's
-    // target fields belonged to the other VFO.
-    std::optional<std::string> _last_active_vfo;
+    // The VFOs as last shown; a change of the selected one means the operator's target
+    // fields belonged to the other VFO.
+    std::optional<VfoView> _shown;
 };
 
 }  // namespace tidewell

@@ -11,10 +11,13 @@ namespace tidewell {
 
 void TidewellApp::_refresh_all(bool force_target) {
     // The refresh is the work itself here, so a failure to read it is this action's error.
+    // The station publishes it, so the window shows it; the outcome adds the target.
     auto snap = std::make_shared<std::optional<Snapshot>>();
     _act([station = _station.get(), snap](YaesuCAT&) { *snap = station->refresh_snapshot(); },
          Refresh::Never, [this, snap, force_target](const ActionOutcome& outcome) {
-             if (_tell_outcome(outcome, {}, false) && *snap) _apply_snapshot(**snap, force_target);
+             if (_tell_outcome(outcome, {}, false) && *snap) {
+                 _display.show_refresh(**snap, force_target);
+             }
          });
 }
 

@@ -82,13 +82,14 @@ TidewellApp::TidewellApp(AppEnvironment env, QWidget* parent)
     auto link = std::make_unique<YaesuCAT>(_env.port_opener, _env.clock);
     _cat = link.get();
     _station = std::make_unique<LinkStation>(std::move(link));
+    _actions = std::make_unique<OperatorQueue>(*_station, _poster, _timers, _vars.radio_wait_var);
     _record_subscription = _station->subscribe([this](const RadioRecord& r) { _on_record(r); });
     _build_sharing();
     _readout = std::make_unique<InitialReadout>(
         *_station, *_cat, _timers, _poster,
         InitialReadout::Window{[this](const std::string& line) { _log(line); },
                                [this](const Snapshot& snap) {
-                                   _apply_snapshot(snap, true);
+                                   _display.show_refresh(snap, true);
                                    _log_tx_state_from_snapshot(snap, true);
                                }});
     _link = std::make_unique<LinkKeeper>(*this, *_station, *_sharing, *_readout,
@@ -291,6 +292,7 @@ void TidewellApp::closeEvent(QCloseEvent* event) {
 void TidewellApp::_on_close() {
     if (_shut_down) return;
     _shut_down = true;
+    _actions->stop();
     // 1-2: the scanner ends at its next check, and the station polls no more.
     _stop_scanner_flags();
     _link->stop();
@@ -314,7 +316,6 @@ void TidewellApp::_on_close() {
     // The station's thread ends (work still waiting fails, an exchange under way failed
     // with the closed link), and nothing it publishes reaches the window any more.
     _station->unsubscribe(_record_subscription);
-    _station->set_link_lost_listener({});
     _station->stop();
     // A connect that was under way when the link closed above may have opened it again.
     _cat->disconnect();

@@ -1,8 +1,10 @@
 // TidewellApp: the one window. It owns the station, every bound value, the message log
 // and the panels, and puts them together: start-up, the frame, the station's record taken
 // onto the UI thread, operator actions handed to the station, and shutdown. Connecting
-// (LinkKeeper), the read-outs (RadioDisplay), the initial readout and the log file are
-// parts of their own. Panels see the window only through AppContext.
+// (LinkKeeper), the operator's action queue (OperatorQueue), what the VFOs show
+// (RadioDisplay), the initial readout and the log file are parts of their own; each
+// section formats its own labels from the display feeds. Panels see the window only
+// through AppContext.
 #pragma once
 
 #include <QMainWindow>
@@ -23,6 +25,7 @@
 #include "app/initial_readout.h"
 #include "app/link_keeper.h"
 #include "app/message_log.h"
+#include "app/operator_queue.h"
 #include "app/panel.h"
 #include "app/radio_display.h"
 #include "app/ui_poster.h"
@@ -114,14 +117,11 @@ public:
         _station->run_and_wait(WorkClass::Job, std::move(step));
     }
     void _show_refresh(const Snapshot& snap, bool force_target = false) override {
-        _apply_snapshot(snap, force_target);
+        _display.show_refresh(snap, force_target);
     }
     void _unkey(std::string success) override;
-    // An action that has waited this long behind others is mentioned in the window.
-    static constexpr double WAITING_NOTICE_S = 0.5;
-    static constexpr int WAITING_CHECK_MS = 200;
     // Operator actions handed to the station whose outcome has not been shown yet.
-    int pending_actions() const { return _actions_pending; }
+    int pending_actions() const { return _actions->pending(); }
     void post(std::function<void()> closure) override { _poster.post(std::move(closure)); }
     AfterId after(int ms, std::function<void()> action) override {
         return _timers.after(ms, std::move(action));
@@ -165,6 +165,15 @@ public:
     bool is_polling() const { return _station->polling(); }
     // Logs what the link rode through since the last call, if anything.
     void _report_link_trouble();
+
+    // The section of type P, or null: tests reach a section's own state through it.
+    template <typename P>
+    P* panel() const {
+        for (const auto& built : _panels) {
+            if (auto* found = dynamic_cast<P*>(built.get())) return found;
+        }
+        return nullptr;
+    }
 
     // The never-placed DSP panel, for what it hands to the audio thread.
     DspAudioPanel* dsp_panel() const { return _dsp_panel; }
@@ -248,13 +257,8 @@ private:
     std::uint64_t _seen_snapshots = 0;
     std::uint64_t _seen_s_meter_reads = 0;
     std::uint64_t _seen_frequency_reads = 0;
-    int _actions_pending = 0;  // UI thread
-    // While actions are pending: whether one has waited long enough at the station to say
-    // so in the window.
-    AfterId _waiting_check_after_id = 0;
-    void _check_waiting();
-    // UI thread: an action's (or the time-out's unkey's) outcome has arrived.
-    void _action_done();
+    // The operator's actions on their way to the station.
+    std::unique_ptr<OperatorQueue> _actions;
 
     // After start-up and each connect; built once the station and the poster exist.
     std::unique_ptr<InitialReadout> _readout;

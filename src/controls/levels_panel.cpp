@@ -16,27 +16,39 @@
 
 namespace tidewell {
 
+namespace {
+
+// A snapshot's level in the slider's own units.
+long long volume_percent(const Snapshot& snap) {
+    return static_cast<long long>(std::nearbyint(snap.volume_raw * 100.0 / 255.0));
+}
+long long sql_level(const Snapshot& snap) { return snap.sql; }
+long long power_level(const Snapshot& snap) { return snap.power; }
+long long mic_gain_level(const Snapshot& snap) { return snap.mic_gain; }
+long long rf_gain_level(const Snapshot& snap) {
+    return static_cast<long long>(std::clamp<std::int64_t>(snap.rf_gain, 0, 255));
+}
+
+}  // namespace
+
 LevelsPanel::LevelsPanel(AppContext& app)
     : _app(app),
       _rows{{
           {"volume", "Volume (%)", 0, 100, &app.vars().volume_var, &app.vars().live_volume_var,
-           true, &app.vars()._volume_slider_updating, &app.vars().volume_locked,
-           &_volume_send_after_id, 0, 100, true, &YaesuCAT::set_volume, &RecordPatch::volume_raw,
-           &RefusedLevels::volume},
+           true, true, &_volume_send_after_id, 0, 100, true, &YaesuCAT::set_volume,
+           &RecordPatch::volume_raw, &RefusedLevels::volume, &volume_percent},
           {"sql", "SQL Set (%)", 0, 100, &app.vars().sql_var, &app.vars().sql_live_var, true,
-           &app.vars()._sql_slider_updating, nullptr, &_sql_send_after_id, 0, 100, false,
-           &YaesuCAT::set_sql, &RecordPatch::sql, &RefusedLevels::sql},
+           false, &_sql_send_after_id, 0, 100, false, &YaesuCAT::set_sql, &RecordPatch::sql,
+           &RefusedLevels::sql, &sql_level},
           {"power", "RF Power (%)", 5, 100, &app.vars().power_var, &app.vars().live_power_var, true,
-           &app.vars()._power_slider_updating, &app.vars().power_locked, &_power_send_after_id, 5,
-           100, false, &YaesuCAT::set_power, &RecordPatch::power, &RefusedLevels::power},
+           true, &_power_send_after_id, 5, 100, false, &YaesuCAT::set_power,
+           &RecordPatch::power, &RefusedLevels::power, &power_level},
           {"micGain", "Mic Gain (%)", 0, 100, &app.vars().mic_gain_var, &app.vars().live_mic_var,
-           true, &app.vars()._mic_slider_updating, &app.vars().mic_gain_locked, &_mic_send_after_id,
-           0, 100, false, &YaesuCAT::set_mic_gain, &RecordPatch::mic_gain,
-           &RefusedLevels::mic_gain},
+           true, true, &_mic_send_after_id, 0, 100, false, &YaesuCAT::set_mic_gain,
+           &RecordPatch::mic_gain, &RefusedLevels::mic_gain, &mic_gain_level},
           {"rfGain", "RF Gain", 0, 255, &app.vars().rf_gain_var, &app.vars().live_rf_gain_var,
-           false, &app.vars()._rf_gain_slider_updating, &app.vars().rf_gain_locked,
-           &_rf_gain_send_after_id, 0, 255, false, &YaesuCAT::set_rf_gain,
-           &RecordPatch::rf_gain, &RefusedLevels::rf_gain},
+           false, true, &_rf_gain_send_after_id, 0, 255, false, &YaesuCAT::set_rf_gain,
+           &RecordPatch::rf_gain, &RefusedLevels::rf_gain, &rf_gain_level},
       }} {
     _build();
     _app.display_feeds().snapshot.subscribe(
@@ -80,10 +92,10 @@ void LevelsPanel::_build() {
         QObject::connect(r.slider, &QSlider::valueChanged, this,
                          [this, rp](int /*position*/) { _on_slider(*rp); });
 
-        if (r.locked) {
-            QObject::connect(r.slider, &QSlider::sliderPressed, this, [rp] { *rp->locked = true; });
+        if (r.lockable) {
+            QObject::connect(r.slider, &QSlider::sliderPressed, this, [rp] { rp->locked = true; });
             QObject::connect(r.slider, &QSlider::sliderReleased, this,
-                             [rp] { *rp->locked = false; });
+                             [rp] { rp->locked = false; });
             // sliderPressed only reports the handle; a press on the groove holds the
             // slider too (it pages towards the pointer while held).
             r.slider->installEventFilter(this);
@@ -98,8 +110,8 @@ bool LevelsPanel::eventFilter(QObject* watched, QEvent* event) {
     if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick ||
         type == QEvent::MouseButtonRelease) {
         if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            if (Row* r = _row_of(watched); r && r->locked) {
-                *r->locked = type != QEvent::MouseButtonRelease;
+            if (Row* r = _row_of(watched); r && r->lockable) {
+                r->locked = type != QEvent::MouseButtonRelease;
             }
         }
     }
@@ -114,7 +126,7 @@ LevelsPanel::Row* LevelsPanel::_row_of(QObject* slider) {
 }
 
 void LevelsPanel::_on_slider(Row& r) {
-    if (*r.updating) return;
+    if (r.updating) return;
     const long long position = r.value->get();
     r.live->set(std::to_string(position) + (r.percent ? "%" : ""));
     _app.cancel_after(*r.send_after_id);
@@ -124,7 +136,7 @@ void LevelsPanel::_on_slider(Row& r) {
 
 void LevelsPanel::_send_from_slider(Row& r) {
     *r.send_after_id = 0;
-    if (*r.updating || !_app.cat().is_connected()) return;
+    if (r.updating || !_app.cat().is_connected()) return;
     long long level = std::clamp(r.value->get(), r.send_min, r.send_max);
     if (r.af_gain) level = _percent_to_ag_raw(level);
     RecordPatch patch;
@@ -138,11 +150,15 @@ void LevelsPanel::_send_from_slider(Row& r) {
               patch);
 }
 
-// A level the radio refuses in its present mode (the mic gain in CW and RTTY) is greyed
+// Each snapshot moves the sliders to the radio's levels, except one the operator holds,
+// whose read-out alone follows (squelch cannot be held). The echo guard is up while the
+// slider is written, so the change is not sent back to the radio. A level the radio
+// refuses in its present mode (the mic gain in CW and RTTY) keeps what it showed, greyed
 // with a tooltip saying why, until a snapshot reads it again.
 void LevelsPanel::_record_snapshot(const Snapshot& snap) {
     for (Row& r : _rows) {
         const bool available = !(snap.refused.*r.refused);
+        if (available) _show_level(r, r.reading(snap));
         if (r.slider->isEnabled() == available) continue;
         const QString why = available ? QString() : QString::fromUtf8(NOT_AVAILABLE_TOOLTIP);
         for (QWidget* widget : {static_cast<QWidget*>(r.slider), static_cast<QWidget*>(r.live_label)}) {
@@ -150,6 +166,22 @@ void LevelsPanel::_record_snapshot(const Snapshot& snap) {
             widget->setToolTip(why);
         }
     }
+}
+
+void LevelsPanel::_show_level(Row& r, long long level) {
+    if (!r.locked) {
+        struct Lower {
+            bool& guard;
+            ~Lower() { guard = false; }
+        } lower{r.updating};
+        r.updating = true;
+        r.value->set(level);
+    }
+    r.live->set(std::to_string(level) + (r.percent ? "%" : ""));
+}
+
+bool LevelsPanel::held(Level level) const {
+    return _rows[static_cast<std::size_t>(level)].locked;
 }
 
 int LevelsPanel::_percent_to_ag_raw(long long pct) {
@@ -190,28 +222,28 @@ void LevelsPanel::_send_rf_gain_from_slider() {
 }
 
 void LevelsPanel::_lock_volume_input() {
-    _app.vars().volume_locked = true;
+    row(Level::Volume).locked = true;
 }
 void LevelsPanel::_unlock_volume_input() {
-    _app.vars().volume_locked = false;
+    row(Level::Volume).locked = false;
 }
 void LevelsPanel::_lock_power_input() {
-    _app.vars().power_locked = true;
+    row(Level::Power).locked = true;
 }
 void LevelsPanel::_unlock_power_input() {
-    _app.vars().power_locked = false;
+    row(Level::Power).locked = false;
 }
 void LevelsPanel::_lock_mic_gain_input() {
-    _app.vars().mic_gain_locked = true;
+    row(Level::Mic).locked = true;
 }
 void LevelsPanel::_unlock_mic_gain_input() {
-    _app.vars().mic_gain_locked = false;
+    row(Level::Mic).locked = false;
 }
 void LevelsPanel::_lock_rf_gain_input() {
-    _app.vars().rf_gain_locked = true;
+    row(Level::RfGain).locked = true;
 }
 void LevelsPanel::_unlock_rf_gain_input() {
-    _app.vars().rf_gain_locked = false;
+    row(Level::RfGain).locked = false;
 }
 
 }  // namespace tidewell

@@ -1,6 +1,7 @@
 // The "Levels" section: five sliders (volume, squelch, RF power, mic gain, RF gain) that
 // send their level to the radio once the operator's hand has rested for a moment, and that
-// snapshots move to the radio's own levels unless the operator is holding them.
+// snapshots move to the radio's own levels unless the operator is holding them. Each
+// slider keeps its own drag lock and echo guard.
 #pragma once
 
 #include <QObject>
@@ -57,7 +58,12 @@ class LevelsPanel : public QObject, public Panel {
         "Not available in the radio's present mode: the radio refuses this level "
         "(the mic gain in CW and RTTY).";
 
+    // Moves the sliders and read-outs to a snapshot's levels and greys refused ones.
     void _record_snapshot(const Snapshot& snap);
+
+    enum class Level { Volume = 0, Sql, Power, Mic, RfGain };  // the rows, top to bottom
+    // Whether the operator's hand holds the slider, so snapshots leave it alone.
+    bool held(Level level) const;
 
     // Volume percent to the radio's AF gain 0..255, halves to the even neighbour.
     static int _percent_to_ag_raw(long long pct);
@@ -80,9 +86,8 @@ class LevelsPanel : public QObject, public Panel {
         int max;
         Bound<long long>* value;
         Bound<std::string>* live;
-        bool percent;    // read-out "{n}%" rather than the bare number
-        bool* updating;  // raised by snapshot application while it writes `value`
-        bool* locked;    // drag lock, or null (squelch)
+        bool percent;   // read-out "{n}%" rather than the bare number
+        bool lockable;  // held under the hand (squelch is not)
         AfterId* send_after_id;
         long long send_min;  // what the sender lets through
         long long send_max;
@@ -90,14 +95,17 @@ class LevelsPanel : public QObject, public Panel {
         void (YaesuCAT::*send)(std::int64_t);
         std::optional<std::int64_t> RecordPatch::*recorded;  // the record's field (raw)
         bool RefusedLevels::*refused;  // the snapshot's mark for this level
+        long long (*reading)(const Snapshot&);  // the snapshot's level in slider units
         QSlider* slider = nullptr;
+        bool updating = false;  // echo guard: up while a snapshot writes `value`
+        bool locked = false;    // drag lock: the operator's hand is on the slider
         QLabel* live_label = nullptr;
     };
 
-    enum class Level { Volume = 0, Sql, Power, Mic, RfGain };  // the rows, top to bottom
     Row& row(Level level) { return _rows[static_cast<std::size_t>(level)]; }
     void _build();
     void _on_slider(Row& r);
+    void _show_level(Row& r, long long level);
     void _send_from_slider(Row& r);
     Row* _row_of(QObject* slider);
 

@@ -15,6 +15,7 @@
 #include "app/binding.h"
 #include "app/elided_widgets.h"
 #include "app/style.h"
+#include "radio/radio_tables.h"
 
 namespace tidewell {
 
@@ -64,6 +65,23 @@ QComboBox* read_only_combo(QWidget* parent, int chars) {
 LivePanel::LivePanel(AppContext& app, LinkButtons buttons)
     : _app(app), _buttons(std::move(buttons)) {
     _build();
+    _app.display_feeds().vfos.subscribe([this](const VfoView& view) { _show_vfos(view); });
+}
+
+void LivePanel::_show_vfos(const VfoView& view) {
+    AppVars& v = _app.vars();
+    v.selected_freq_var.set(hz_to_mhz_string(view.selected_hz));
+    v.selected_band_var.set(std::string(infer_band(view.selected_hz)));
+    if (view.frequency_only) return;
+    const bool a_selected = view.selected == Vfo::A;
+    const std::string selected = a_selected ? "A" : "B";
+    const std::string unselected = a_selected ? "B" : "A";
+    v.selected_title_var.set("Selected VFO (" + selected + ") — In Use");
+    v.unselected_title_var.set("Unselected VFO (" + unselected + ")");
+    v.selected_mode_var.set(view.selected_mode);
+    v.unselected_freq_var.set(hz_to_mhz_string(view.unselected_hz));
+    v.unselected_mode_var.set(view.unselected_mode);
+    v.unselected_band_var.set(std::string(infer_band(view.unselected_hz)));
 }
 
 void LivePanel::_build() {

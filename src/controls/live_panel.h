@@ -38,6 +38,8 @@ class LivePanel : public Panel {
 
   private:
     void _build();
+    // The VFO read-outs: titles, frequencies, modes and bands.
+    void _show_vfos(const VfoView& view);
 
     AppContext& _app;
     LinkButtons _buttons;

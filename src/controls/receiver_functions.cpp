@@ -36,10 +36,10 @@ QGridLayout* three_columns(QWidget* row) {
 ReceiverFunctions::ReceiverFunctions(AppContext& app, QWidget* parent)
     : _app(app),
       _functions{{
-          {"NB", &app.vars().nb_on_var, &YaesuCAT::set_nb, &RecordPatch::nb, nullptr, {}, 0},
-          {"DNR", &app.vars().dnr_on_var, &YaesuCAT::set_dnr, &RecordPatch::dnr, nullptr, {}, 0},
+          {"NB", &app.vars().nb_on_var, &YaesuCAT::set_nb, &RecordPatch::nb, &Snapshot::nb},
+          {"DNR", &app.vars().dnr_on_var, &YaesuCAT::set_dnr, &RecordPatch::dnr, &Snapshot::dnr},
           {"CONT/APF", &app.vars().contour_on_var, &YaesuCAT::set_contour_apf,
-           &RecordPatch::contour_apf, nullptr, {}, 0},
+           &RecordPatch::contour_apf, &Snapshot::contour_apf},
       }} {
     _function_row = new QWidget(parent);
     QGridLayout* functions = three_columns(_function_row);
@@ -75,6 +75,16 @@ ReceiverFunctions::ReceiverFunctions(AppContext& app, QWidget* parent)
     _app.vars().preamp_mode_var.subscribe([this, alive](long long mode) {
         if (alive.lock()) _refresh_preamp_buttons(static_cast<int>(mode));
     });
+
+    _app.display_feeds().snapshot.subscribe([this, alive](const Snapshot& snap) {
+        if (alive.lock()) _show_snapshot(snap);
+    });
+}
+
+// The flags follow the radio; each button repaints only when its flag changes.
+void ReceiverFunctions::_show_snapshot(const Snapshot& snap) {
+    for (Toggle& toggle : _functions) toggle.flag->set(snap.*toggle.reading);
+    _app.vars().preamp_mode_var.set(snap.preamp);
 }
 
 void ReceiverFunctions::_refresh_dsp_button(const std::string& label, bool on) {

@@ -1,6 +1,7 @@
 // The receiver-function rows of the "Frequency / Mode / Band" section: noise blanker,
 // noise reduction and contour as on/off buttons, and the front end (IPO, AMP 1, AMP 2).
-// Green is on, red is off; snapshots repaint a button only when the radio's state changes.
+// Green is on, red is off; each snapshot sets the buttons' flags, and a button repaints
+// only when the radio's state changes.
 #pragma once
 
 #include <array>
@@ -47,6 +48,7 @@ class ReceiverFunctions {
         Bound<bool>* flag;
         void (YaesuCAT::*send)(bool);
         std::optional<bool> RecordPatch::*recorded;  // the state record's field
+        bool Snapshot::*reading;                     // what the radio reads
         QPushButton* button = nullptr;
         // What the latest click asked for while presses are still on their way, so a
         // second click before the first is done asks for the opposite of the first.
@@ -54,6 +56,7 @@ class ReceiverFunctions {
         int in_flight = 0;
     };
     void _toggle(Toggle& toggle);
+    void _show_snapshot(const Snapshot& snap);
 
     AppContext& _app;
     std::array<Toggle, 3> _functions;

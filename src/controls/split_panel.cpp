@@ -94,6 +94,17 @@ std::int64_t split_tx_frequency(std::int64_t rx_hz, std::int64_t offset_hz) {
 
 SplitPanel::SplitPanel(AppContext& app) : _app(app) {
     _build();
+    _app.display_feeds().vfos.subscribe([this](const VfoView& view) {
+        // Split receives on the selected VFO and transmits on the other. A read between
+        // snapshots moves only the receive frequency: split and the other VFO may have
+        // changed since the last snapshot by this section's own action.
+        if (view.frequency_only) {
+            _app.vars().split_rf_freq_var.set(hz_to_mhz_string(view.selected_hz));
+            return;
+        }
+        _show_split(view.split);
+        _show_freqs(view.selected_hz, view.unselected_hz);
+    });
 }
 
 void SplitPanel::_build() {

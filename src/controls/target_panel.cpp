@@ -117,6 +117,19 @@ TargetPanel::TargetPanel(AppContext& app)
     _build();
     _app.display_feeds().mode_band.subscribe(
         [this](const std::string& band) { _update_mode_controls(band); });
+    _app.display_feeds().vfos.subscribe([this](const VfoView& view) { _follow_radio(view); });
+}
+
+// The target fields show the selected VFO unless the operator is editing them.
+void TargetPanel::_follow_radio(const VfoView& view) {
+    AppVars& v = _app.vars();
+    if (v.target_locked && !view.retarget) return;
+    v.target_freq_var.set(hz_to_mhz_string(view.selected_hz));
+    v.target_band_var.set(std::string(infer_band(view.selected_hz)));
+    if (view.frequency_only) return;
+    v.target_mode_var.set(view.selected_mode);
+    // The fields the operator was editing belonged to the other VFO.
+    if (view.switched) v.target_locked = false;
 }
 
 TargetPanel::~TargetPanel() {

@@ -71,6 +71,7 @@ class TargetPanel : public Panel, public TargetActions {
     NudgeSender& nudge_sender() { return _nudges; }
 
   private:
+    void _follow_radio(const VfoView& view);
     void _log_slow_recall(const YaesuCAT::BandRecall& recall, const std::string& vfo,
                           const std::string& mhz);
     void _build();

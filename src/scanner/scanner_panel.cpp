@@ -76,10 +76,9 @@ std::optional<std::int64_t> parse_whole(std::string_view text) {
 
 ScannerPanel::ScannerPanel(AppContext& app) : _app(app) {
     _build();
-    _app.display_feeds().selected_vfo.subscribe(
-        [this](const std::string& band, const std::string& mode) {
-            _sync_scanner_to_band(band, mode);
-        });
+    _app.display_feeds().vfos.subscribe([this](const VfoView& view) {
+        _sync_scanner_to_band(std::string(infer_band(view.selected_hz)), view.selected_mode);
+    });
 }
 
 ScannerPanel::~ScannerPanel() {

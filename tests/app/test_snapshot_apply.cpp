@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app_fixture.h"
+#include "controls/levels_panel.h"
 
 namespace tidewell::testing {
 namespace {
@@ -217,44 +218,47 @@ TEST_F(SnapshotApply, LevelsConvertAndClamp) {
     EXPECT_EQ(v().live_mic_var.get(), "40%");
 }
 
-// While a slider is written from a snapshot its echo guard is up (so the change is not
-// sent back); a slider the operator holds is not written, but its read-out follows.
-TEST_F(SnapshotApply, SlidersRaiseTheirEchoGuardAndHonourTheirDragLock) {
+// A slider written from a snapshot schedules nothing to send back to the radio; a slider
+// the operator holds is not written, but its read-out follows.
+TEST_F(SnapshotApply, SlidersSendNothingBackAndHonourTheirDragLock) {
+    LevelsPanel* levels = app().panel<LevelsPanel>();
+    ASSERT_NE(levels, nullptr);
+    using Level = LevelsPanel::Level;
     struct Slider {
         const char* name;
         Bound<long long>& value;
-        bool& guard;
-        bool* lock;  // squelch has none
+        AfterId& pending_send;
+        void (LevelsPanel::*hold)();  // squelch cannot be held
         Bound<std::string>& readout;
     };
     AppVars& a = v();
     Slider sliders[] = {
-        {"volume", a.volume_var, a._volume_slider_updating, &a.volume_locked, a.live_volume_var},
-        {"squelch", a.sql_var, a._sql_slider_updating, nullptr, a.sql_live_var},
-        {"power", a.power_var, a._power_slider_updating, &a.power_locked, a.live_power_var},
-        {"mic", a.mic_gain_var, a._mic_slider_updating, &a.mic_gain_locked, a.live_mic_var},
-        {"rf", a.rf_gain_var, a._rf_gain_slider_updating, &a.rf_gain_locked, a.live_rf_gain_var},
+        {"volume", a.volume_var, levels->_volume_send_after_id, &LevelsPanel::_lock_volume_input,
+         a.live_volume_var},
+        {"squelch", a.sql_var, levels->_sql_send_after_id, nullptr, a.sql_live_var},
+        {"power", a.power_var, levels->_power_send_after_id, &LevelsPanel::_lock_power_input,
+         a.live_power_var},
+        {"mic", a.mic_gain_var, levels->_mic_send_after_id, &LevelsPanel::_lock_mic_gain_input,
+         a.live_mic_var},
+        {"rf", a.rf_gain_var, levels->_rf_gain_send_after_id, &LevelsPanel::_lock_rf_gain_input,
+         a.live_rf_gain_var},
     };
-    std::map<std::string, std::vector<bool>> guard_seen;
-    for (auto& slider : sliders) {
-        slider.value.subscribe(
-            [&guard_seen, &slider](long long) { guard_seen[slider.name].push_back(slider.guard); });
-    }
 
     app()._apply_snapshot(snapshot_a());
     for (auto& slider : sliders) {
         SCOPED_TRACE(slider.name);
-        EXPECT_EQ(guard_seen[slider.name], std::vector<bool>{true});
-        EXPECT_FALSE(slider.guard);  // lowered again afterwards
+        EXPECT_EQ(slider.pending_send, 0) << "a snapshot's level would be sent back";
     }
+    EXPECT_EQ(v().volume_var.get(), 50);
+    EXPECT_EQ(v().rf_gain_var.get(), 200);
 
     // The operator holds every slider that has a lock, at 3.
     for (auto& slider : sliders) {
-        if (!slider.lock) continue;
-        *slider.lock = true;
+        if (!slider.hold) continue;
+        (levels->*slider.hold)();
         slider.value.set(3);
     }
-    guard_seen.clear();
+    EXPECT_TRUE(levels->held(Level::Volume));
     Snapshot other = snapshot_a();
     other.volume_raw = 255;
     other.sql = 90;
@@ -264,13 +268,8 @@ TEST_F(SnapshotApply, SlidersRaiseTheirEchoGuardAndHonourTheirDragLock) {
     app()._apply_snapshot(other);
     for (auto& slider : sliders) {
         SCOPED_TRACE(slider.name);
-        if (slider.lock) {
-            EXPECT_EQ(slider.value.get(), 3);
-        } else {
-            EXPECT_EQ(slider.value.get(), 90);
-        }
+        EXPECT_EQ(slider.value.get(), slider.hold ? 3 : 90);
     }
-    EXPECT_EQ(guard_seen.size(), 1u);  // only squelch was written
     EXPECT_EQ(v().live_volume_var.get(), "100%");
     EXPECT_EQ(v().live_power_var.get(), "100%");
     EXPECT_EQ(v().live_mic_var.get(), "99%");

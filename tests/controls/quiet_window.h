@@ -8,6 +8,8 @@
 #include <QSlider>
 #include <QStyle>
 #include <QStyleOptionSlider>
+#include <atomic>
+#include <memory>
 #include <string>
 
 #include "app/app_fixture.h"
@@ -20,8 +22,17 @@ class QuietWindow {
         h.start();
         // Past the start-up readout, which finds no link and leaves the window alone.
         h.wait_logged("Initial startup refresh skipped: radio not connected.");
-        h.app().cat().connect("/dev/ttySIM0", 38400);
+        connect_link();
         h.radio().clear_received();
+    }
+
+    // Through the station, as the window's own connect does, so the station's record
+    // tells the window the link is up and the refreshes it reads are shown.
+    void connect_link() {
+        auto opened = std::make_shared<std::atomic<bool>>(false);
+        h.app().station().connect("/dev/ttySIM0", 38400, true,
+                                  [opened](const WorkOutcome&) { opened->store(true); });
+        h.pump_until([opened] { return opened->load(); }, 5000);
     }
 
     // Changes the radio as its own front panel would (the command is not the window's).

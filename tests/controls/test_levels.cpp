@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QSlider>
 #include <chrono>
+#include <memory>
 #include <mutex>
 #include <regex>
 #include <vector>
@@ -114,7 +115,7 @@ TEST_F(Levels, AOneSecondDragSendsOneCommandAfterTheHandRests) {
     // Grab the handle and drag it right for a second, a small step every 50 ms.
     QPoint at = handle_centre(s);
     press(s, at);
-    EXPECT_TRUE(w.h.vars().volume_locked);
+    EXPECT_TRUE(w.h.app().panel<LevelsPanel>()->held(LevelsPanel::Level::Volume));
     std::vector<SteadyTime> moves;
     for (int i = 0; i < 20; ++i) {
         at.rx() += 3;
@@ -123,7 +124,7 @@ TEST_F(Levels, AOneSecondDragSendsOneCommandAfterTheHandRests) {
         w.h.pump_for(50);
     }
     release(s, at);
-    EXPECT_FALSE(w.h.vars().volume_locked);
+    EXPECT_FALSE(w.h.app().panel<LevelsPanel>()->held(LevelsPanel::Level::Volume));
     settle();
     w.h.app().cat().set_cat_log_callback(nullptr);
 
@@ -163,6 +164,18 @@ TEST_F(Levels, ASnapshotMovesEverySliderAndSendsNothingBack) {
     }
     settle();
     EXPECT_TRUE(level_writes(w.h.received()).empty());
+}
+
+// An action's refresh is shown once, as the station's record: the sections that follow
+// whole snapshots (these sliders, the meters, the band activity) take it once, not again
+// with the action's outcome.
+TEST_F(Levels, AnActionsRefreshReachesTheSectionsOnce) {
+    auto shown = std::make_shared<int>(0);
+    w.h.app().display_feeds().snapshot.subscribe([shown](const Snapshot&) { ++*shown; });
+    w.radio_does("AG0076;");
+    w.h.refresh();
+    EXPECT_EQ(*shown, 1);
+    EXPECT_EQ(slider("volume")->value(), 30);
 }
 
 TEST_F(Levels, AHeldSliderStaysUnderTheHandWhileItsReadoutFollowsTheRadio) {
