@@ -35,6 +35,11 @@ struct ModeCode {
     char code;
 };
 
+// The receive range of the FTDX-10. The radio silently ignores a frequency outside it, so
+// such a frequency is refused before it is sent or stored.
+inline constexpr std::int64_t RADIO_MIN_HZ = 30'000;
+inline constexpr std::int64_t RADIO_MAX_HZ = 75'000'000;
+
 inline constexpr std::size_t BAND_COUNT = 12;
 inline constexpr std::size_t MODE_COUNT = 15;
 

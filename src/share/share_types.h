@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "radio/radio_tables.h"
+
 namespace tidewell {
 
 enum class ShareProtocol { Rigctld, XmlRpc };
@@ -77,9 +79,8 @@ struct RadioWrite {
     static RadioWrite ptt(bool on);
 };
 
-// The receive range of the FTDX-10; a frequency outside it is refused before it is sent,
-// since the radio would silently ignore it.
-inline constexpr std::int64_t kRadioMinHz = 30'000;
-inline constexpr std::int64_t kRadioMaxHz = 75'000'000;
+// The sharing code's names for the radio's receive range (radio/radio_tables.h).
+inline constexpr std::int64_t kRadioMinHz = RADIO_MIN_HZ;
+inline constexpr std::int64_t kRadioMaxHz = RADIO_MAX_HZ;
 
 }  // namespace tidewell
