@@ -9,5 +9,6 @@
 namespace tidewell {
 
 std::filesystem::path to_fs_path(const QString& path);
+QString to_qstring(const std::filesystem::path& path);
 
 }  // namespace tidewell

@@ -9,13 +9,18 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <exception>
 
 #include "app/binding.h"
 #include "app/elided_widgets.h"
+#include "app/qt_path.h"
 #include "app/style.h"
+#include "files/atomic_file.h"
+#include "files/file_system.h"
+#include "memories/memory_csv.h"
 #include "radio/radio_tables.h"
 
 namespace tidewell {
@@ -36,6 +41,28 @@ QComboBox* choice_box(QWidget* parent, const QStringList& values, int width_char
     combo->addItems(values);
     bind_combo(combo, value);
     return combo;
+}
+
+constexpr const char* CSV_FILTER = "CSV files (*.csv);;All files (*)";
+// A confirmation lists at most this many refused rows; the log has every one.
+constexpr std::size_t LISTED_REFUSALS = 12;
+
+std::string slot_list(const std::vector<int>& numbers) {
+    std::string out;
+    for (int slot : numbers) out += (out.empty() ? "" : ", ") + std::to_string(slot);
+    return out;
+}
+
+std::string refusal_lines(const std::vector<MemoryCsvRefusal>& refused) {
+    std::string out;
+    for (std::size_t i = 0; i < refused.size() && i < LISTED_REFUSALS; ++i) {
+        out += "\nLine " + std::to_string(refused[i].line) + ": " + refused[i].reason;
+    }
+    if (refused.size() > LISTED_REFUSALS) {
+        out += "\n… and " + std::to_string(refused.size() - LISTED_REFUSALS) +
+               " more (the log lists them all)";
+    }
+    return out;
 }
 
 QLabel* text_label(QWidget* parent, const char* text, Qt::Alignment align = Qt::AlignLeft) {
@@ -111,6 +138,10 @@ void MemoriesPanel::_build() {
     }
     grid->addWidget(buttons, 3, 0, 1, 4);
 
+    // The CSV buttons sit under the arrows, where the list leaves room, so the form keeps
+    // its three equal buttons.
+    _csv_folder = to_fs_path(QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation));
+
     _memory_list = new QListWidget(section);
     _memory_list->setObjectName("memory_list");
     _memory_list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -141,6 +172,30 @@ void MemoriesPanel::_build() {
         button->setFixedWidth(button->fontMetrics().horizontalAdvance("MMM") + 8);
         QObject::connect(button, &QPushButton::clicked, section,
                          [this, action = s.action] { (this->*action)(); });
+        arrow_column->addWidget(button, 0, Qt::AlignLeft);
+    }
+    arrow_column->addSpacing(8);
+    const struct {
+        const char* text;
+        const char* name;
+        const char* tip;
+        void (MemoriesPanel::*action)();
+    } files[] = {
+        {"Export…", "memoryExportBtn",
+         "Write all 30 slots to a CSV file (slot, name, frequency_hz, mode, band, filter) "
+         "to edit in a spreadsheet",
+         &MemoriesPanel::_export_memories},
+        {"Import…", "memoryImportBtn",
+         "Read slots from such a CSV file: rows it cannot take are listed with the reason, "
+         "and nothing changes until you confirm",
+         &MemoriesPanel::_import_memories},
+    };
+    for (const auto& f : files) {
+        auto* button = new QPushButton(QString::fromUtf8(f.text), arrows);
+        button->setObjectName(QString::fromLatin1(f.name));
+        button->setToolTip(QString::fromUtf8(f.tip));
+        QObject::connect(button, &QPushButton::clicked, section,
+                         [this, action = f.action] { (this->*action)(); });
         arrow_column->addWidget(button);
     }
     arrow_column->addStretch(1);
@@ -170,9 +225,94 @@ std::optional<int> MemoriesPanel::_current_slot() {
 }
 
 void MemoriesPanel::_save_memories_to_disk() {
+    _write_file(_memories);
+}
+
+void MemoriesPanel::_write_file(const MemoryStore& store) {
     std::error_code ignored;
     std::filesystem::create_directories(_data_dir, ignored);
-    _memories.save(memory_file());
+    store.save(memory_file());
+}
+
+void MemoriesPanel::_export_memories() {
+    const auto file = _app.dialogs().choose_save_file(
+        "Export Memories", _csv_folder / "rig_memories.csv", CSV_FILTER);
+    if (!file) return;
+    _csv_folder = file->parent_path();
+    const MemoryCsvExport exported = memories_csv(_memories);
+    try {
+        replace_file_atomically(*file, exported.text);
+    } catch (const std::exception& error) {
+        _app._log(std::string("Error: memories not exported: ") + error.what());
+        _app.dialogs().error("Export failed", error.what());
+        return;
+    }
+    _app._log("Exported " + std::to_string(MEMORY_SLOT_COUNT) + " memory slots to " +
+              path_text(*file));
+    if (!exported.frequency_as_typed.empty()) {
+        _app._log("Warning: memory slots " + slot_list(exported.frequency_as_typed) +
+                  " hold a frequency that is not a number of MHz; it is exported as typed, "
+                  "and an import refuses those rows until it is corrected.");
+    }
+}
+
+void MemoriesPanel::_import_memories() {
+    const auto file = _app.dialogs().choose_open_file("Import Memories", _csv_folder, CSV_FILTER);
+    if (!file) return;
+    _csv_folder = file->parent_path();
+    const std::string where = path_text(*file);
+    const MemoryCsvImport imported = read_memories_csv_file(*file);
+    if (!imported.fatal.empty()) {
+        _app._log("Memory import from " + where + " failed: " + imported.fatal);
+        _app.dialogs().error("Import failed", where + "\n\n" + imported.fatal);
+        return;
+    }
+    for (const MemoryCsvRefusal& refusal : imported.refused) {
+        _app._log("Memory import: line " + std::to_string(refusal.line) + " refused: " +
+                  refusal.reason);
+    }
+    if (imported.accepted.empty()) {
+        _app._log("Memory import from " + where + ": no row could be imported.");
+        _app.dialogs().warning("Nothing to import", "No row of " + where +
+                                                        " can be imported." +
+                                                        refusal_lines(imported.refused));
+        return;
+    }
+    std::vector<int> replaced;
+    for (const MemoryCsvRow& row : imported.accepted) replaced.push_back(row.slot);
+    std::sort(replaced.begin(), replaced.end());
+    std::string question = "Import " + std::to_string(replaced.size()) + " memory slot" +
+                           (replaced.size() == 1 ? "" : "s") + " from " + where + "?\n\n" +
+                           "Replaced: slot" + (replaced.size() == 1 ? " " : "s ") +
+                           slot_list(replaced) + ". The other slots keep what they hold.";
+    if (!imported.refused.empty()) {
+        question += "\n\nThese rows are refused and will not be imported:" +
+                    refusal_lines(imported.refused);
+    }
+    if (!_app.dialogs().ask_yes_no("Import Memories", question)) {
+        _app._log("Memory import from " + where + " cancelled; nothing changed.");
+        return;
+    }
+    MemoryStore updated = _memories;
+    apply_memory_rows(updated, imported.accepted);
+    try {
+        _write_file(updated);
+    } catch (const std::exception& error) {
+        // The slots in the window stay as the file on disk still has them.
+        _app._log(std::string("Error: memories not imported: ") + error.what());
+        _app.dialogs().error("Import failed", error.what());
+        return;
+    }
+    _memories = std::move(updated);
+    _load_memory_slot();
+    _refresh_memory_list();
+    std::string done = "Imported " + std::to_string(replaced.size()) + " memory slot" +
+                       (replaced.size() == 1 ? "" : "s") + " from " + where;
+    if (!imported.refused.empty()) {
+        done += " (" + std::to_string(imported.refused.size()) + " refused row" +
+                (imported.refused.size() == 1 ? "" : "s") + " left out)";
+    }
+    _app._log(done);
 }
 
 void MemoriesPanel::_load_memories() {

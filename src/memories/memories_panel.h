@@ -1,6 +1,6 @@
 // The "Memories (Favorites)" section: a form for one of 30 slots, Save / Recall / Delete,
 // and a list of all slots. Recall hands band, frequency and mode to the target section's
-// "Set All".
+// "Set All". Export… and Import… take the slots to and from a CSV file for a spreadsheet.
 #pragma once
 
 #include <filesystem>
@@ -33,6 +33,11 @@ class MemoriesPanel : public Panel {
     void _memory_select_next();
     // Throws FileError when the file cannot be written.
     void _save_memories_to_disk();
+    // Writes the 30 slots to a CSV file the operator chooses.
+    void _export_memories();
+    // Reads a CSV file the operator chooses, says which rows it refuses and why, and
+    // replaces the slots of the other rows once the operator agrees.
+    void _import_memories();
 
     const MemoryStore& memories() const { return _memories; }
     std::filesystem::path memory_file() const;
@@ -48,11 +53,15 @@ class MemoriesPanel : public Panel {
     // The slot the form addresses, or nothing (with a log line) when the combo holds none.
     std::optional<int> _current_slot();
     void _select_line(int index);
+    // Writes `store` as the memory file, in one step; throws FileError.
+    void _write_file(const MemoryStore& store);
 
     AppContext& _app;
     std::filesystem::path _data_dir;
     MemoryStore _memories;
     QListWidget* _memory_list = nullptr;
+    // Where the file choosers start: the folder of the last file exported or imported.
+    std::filesystem::path _csv_folder;
 };
 
 }  // namespace tidewell

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <optional>
@@ -388,6 +389,25 @@ MemoryCsvImport read_memories_csv(std::string_view bytes) {
 
 void apply_memory_rows(MemoryStore& store, std::span<const MemoryCsvRow> rows) {
     for (const auto& row : rows) store.set_entry(row.slot, row.entry);
+}
+
+MemoryCsvImport read_memories_csv_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) {
+        MemoryCsvImport out;
+        out.fatal = "The file cannot be opened.";
+        return out;
+    }
+    // One byte more than is taken tells a file that is too large.
+    std::string bytes(MemoryStore::MAX_FILE_BYTES + 1, '\0');
+    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    if (in.bad()) {
+        MemoryCsvImport out;
+        out.fatal = "The file cannot be read.";
+        return out;
+    }
+    bytes.resize(static_cast<std::size_t>(in.gcount()));
+    return read_memories_csv(bytes);
 }
 
 }  // namespace tidewell

@@ -31,6 +31,7 @@
 #pragma once
 
 #include <cstddef>
+#include <filesystem>
 #include <span>
 #include <string>
 #include <string_view>
@@ -77,6 +78,10 @@ struct MemoryCsvImport {
 };
 
 MemoryCsvImport read_memories_csv(std::string_view bytes);
+// The same for a file on disk. Never more than one byte past the largest file taken is
+// read, so a huge file picked by mistake costs nothing; a file that cannot be read gives
+// the reason in `fatal`.
+MemoryCsvImport read_memories_csv_file(const std::filesystem::path& file);
 
 // Puts each row's entry into its slot; slots without a row keep what they hold. Whether
 // to apply the accepted rows of a file that also had refusals is the caller's choice.

@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cmath>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -87,7 +88,7 @@ class ScaledClock : public Clock {
 };
 
 struct ShownDialog {
-    std::string kind;  // "warning", "error" or "question"
+    std::string kind;  // "warning", "error", "question", "save file" or "open file"
     std::string title;
     std::string text;
 };
@@ -115,6 +116,24 @@ class RecordingDialogs : public Dialogs {
         std::lock_guard<std::mutex> guard(_mutex);
         _answers.push_back(yes);
     }
+    // A file chooser's answer: the file, or a cancel when none is queued. The recorded
+    // text is where the chooser started.
+    std::optional<std::filesystem::path> choose_save_file(const std::string& title,
+                                                          const std::filesystem::path& suggested,
+                                                          const std::string&) override {
+        record({"save file", title, suggested.string()});
+        return next_file();
+    }
+    std::optional<std::filesystem::path> choose_open_file(const std::string& title,
+                                                          const std::filesystem::path& folder,
+                                                          const std::string&) override {
+        record({"open file", title, folder.string()});
+        return next_file();
+    }
+    void choose_next(std::filesystem::path file) {
+        std::lock_guard<std::mutex> guard(_mutex);
+        _files.push_back(std::move(file));
+    }
     std::vector<ShownDialog> shown() const {
         std::lock_guard<std::mutex> guard(_mutex);
         return _shown;
@@ -137,9 +156,18 @@ class RecordingDialogs : public Dialogs {
         _shown.push_back(std::move(dialog));
     }
 
+    std::optional<std::filesystem::path> next_file() {
+        std::lock_guard<std::mutex> guard(_mutex);
+        if (_files.empty()) return std::nullopt;
+        std::filesystem::path file = std::move(_files.front());
+        _files.pop_front();
+        return file;
+    }
+
     mutable std::mutex _mutex;
     std::vector<ShownDialog> _shown;
     std::deque<bool> _answers;
+    std::deque<std::filesystem::path> _files;
 };
 
 // One row of rig_log.csv.

@@ -9,9 +9,13 @@
 #include <QListWidget>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include "app/qt_path.h"
 #include "controls/controls_fixture.h"
 
 namespace tidewell::testing {
@@ -185,6 +189,161 @@ TEST_F(MemoriesWindow, ArrowsStepWithoutWrapping) {
     EXPECT_EQ(selected_row(), -1);
     click("memoryPrevBtn");  // nothing selected: slot 1 again
     EXPECT_EQ(selected_row(), 0);
+}
+
+// The CSV files of these tests live beside the data folder, in the harness's own
+// temporary folder.
+std::filesystem::path csv_path(AppHarness& h, const char* name) {
+    return to_fs_path(h.data_dir()) / name;
+}
+
+void write_bytes(const std::filesystem::path& file, const std::string& bytes) {
+    std::ofstream out(file, std::ios::binary);
+    out << bytes;
+}
+
+std::string read_bytes(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Out to a spreadsheet's file and back in: every slot comes back, names with commas,
+// quotes and accents included, and nothing changes before the operator says yes.
+TEST_F(MemoriesWindow, ExportAndImportThroughTheButtonsKeepEverySlot) {
+    start(R"({"3": {"name": "Net, \"Sunday\" Zürich", "band": "40m", "freq": "7.074000",)"
+          R"( "mode": "DATA-U", "filter": "FIL2"}, "30": {"name": "Top", "freq": "28.500000",)"
+          R"( "band": "10m"}})");
+    const std::string line_3 = line(2);
+    const auto file = csv_path(*h, "slots.csv");
+    h->dialogs().choose_next(file);
+    click("memoryExportBtn");
+    EXPECT_TRUE(h->logged("Exported 30 memory slots to " + file.string()));
+    const std::string exported = read_bytes(file);
+    EXPECT_EQ(exported.rfind("\xEF\xBB\xBFslot,name,frequency_hz,mode,band,filter\r\n", 0), 0u);
+    EXPECT_NE(exported.find("3,\"Net, \"\"Sunday\"\" Zürich\",7074000,DATA-U,40m,FIL2\r\n"),
+              std::string::npos);
+
+    // The slots are changed in the window, then the file is read back.
+    h->vars().memory_slot_var.set("3");
+    click("memoryDeleteBtn");
+    const std::string file_before = read_file(memory_path());
+
+    // Refused first: nothing changes, not even the file.
+    h->dialogs().choose_next(file);
+    h->dialogs().answer_next(false);
+    click("memoryImportBtn");
+    ASSERT_EQ(h->dialogs().shown().back().kind, "question");
+    EXPECT_NE(h->dialogs().shown().back().text.find("Import 30 memory slots from "),
+              std::string::npos);
+    EXPECT_EQ(line(2), " 3: 14.000000 20m USB/FIL1 \u2014 (empty)");
+    EXPECT_EQ(read_file(memory_path()), file_before);
+    EXPECT_TRUE(h->logged("Memory import from " + file.string() + " cancelled; nothing changed."));
+
+    h->dialogs().choose_next(file);
+    h->dialogs().answer_next(true);
+    click("memoryImportBtn");
+    EXPECT_TRUE(h->logged("Imported 30 memory slots from " + file.string()));
+    EXPECT_EQ(line(2), line_3);
+    EXPECT_EQ(line(29), "30: 28.500000 10m USB/FIL1 \u2014 Top");
+    EXPECT_NE(read_file(memory_path()).find("Sunday"), std::string::npos);
+    // The chooser starts where the last file was.
+    EXPECT_EQ(h->dialogs().shown().back().kind, "question");
+    EXPECT_EQ((h->dialogs().shown().end() - 2)->text, file.parent_path().string());
+}
+
+// Rows that cannot be taken are listed with their line and reason; the rest replace only
+// their own slots once the operator agrees.
+TEST_F(MemoriesWindow, ImportListsTheRefusedRowsAndTakesTheRestOnlyWhenConfirmed) {
+    start(R"({"9": {"name": "Keep me", "freq": "3.573000", "band": "80m"}})");
+    const auto file = csv_path(*h, "edited.csv");
+    write_bytes(file,
+                "slot,name,frequency_hz,mode,band,filter\n"
+                "5,Five,14074000,usb,,fil1\n"
+                "31,Too far,7074000,LSB,40m,FIL1\n"
+                "6,Odd mode,7074000,WIDE,40m,FIL1\n");
+    h->dialogs().choose_next(file);
+    h->dialogs().answer_next(true);
+    click("memoryImportBtn");
+    const std::string question = h->dialogs().shown().back().text;
+    EXPECT_NE(question.find("Replaced: slot 5."), std::string::npos) << question;
+    EXPECT_NE(question.find("\nLine 3: "), std::string::npos) << question;
+    EXPECT_NE(question.find("\nLine 4: "), std::string::npos) << question;
+    EXPECT_TRUE(h->logged_prefix("Memory import: line 3 refused: "));
+    EXPECT_TRUE(h->logged("Imported 1 memory slot from " + file.string() +
+                          " (2 refused rows left out)"));
+    EXPECT_EQ(line(4), " 5: 14.074000 20m USB/FIL1 \u2014 Five");
+    EXPECT_EQ(line(5), " 6: 14.000000 20m USB/FIL1 \u2014 (empty)");
+    EXPECT_EQ(line(8), " 9: 3.573000 80m USB/FIL1 \u2014 Keep me");
+}
+
+// Bad files and a cancelled chooser: a clear message where there is something to say,
+// and the slots and their file exactly as they were.
+TEST_F(MemoriesWindow, ImportOfABadFileChangesNothing) {
+    start(R"({"2": {"name": "Two"}})");
+    const auto folder = csv_path(*h, "a folder");
+    std::filesystem::create_directory(folder);
+    const struct {
+        const char* name;
+        std::string bytes;  // none: the file is not created
+        const char* kind;   // the dialog shown after the chooser, or "" for none
+        const char* says;
+    } cases[] = {
+        {"cancelled", "", "", ""},
+        {"empty.csv", "", "error", "The file is empty."},
+        {"binary.csv", std::string("PK\x03\x04\0\0\x14", 7), "error", "NUL bytes"},
+        {"missing.csv", "-", "error", "cannot be opened"},
+        {"a folder", "-", "error", "The file"},
+        {"31 slots.csv", "slot,frequency_hz,mode,filter\n31,7074000,LSB,FIL1\n", "warning",
+         "Line 2: "},
+        {"twice.csv", "slot,frequency_hz,mode,filter\n2,7074000,LSB,FIL1\n2,7000000,CW,FIL1\n",
+         "warning", "Line 3: "},
+    };
+    const std::string file_before = read_file(memory_path());
+    const std::string line_2 = line(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        h->dialogs().clear();
+        const auto file = csv_path(*h, c.name);
+        if (std::string(c.name) != "cancelled") {
+            if (c.bytes != "-") write_bytes(file, c.bytes);
+            h->dialogs().choose_next(file);
+        }
+        click("memoryImportBtn");
+        const auto shown = h->dialogs().shown();
+        ASSERT_EQ(shown.size(), std::string(c.kind).empty() ? 1u : 2u);
+        EXPECT_EQ(shown.front().kind, "open file");
+        if (shown.size() == 2) {
+            EXPECT_EQ(shown.back().kind, c.kind);
+            EXPECT_NE(shown.back().text.find(c.says), std::string::npos) << shown.back().text;
+        }
+        EXPECT_EQ(line(1), line_2);
+        EXPECT_EQ(read_file(memory_path()), file_before);
+    }
+}
+
+// A memory file that cannot be replaced leaves the window's slots as the file has them.
+TEST_F(MemoriesWindow, ImportThatCannotWriteTheMemoryFileKeepsTheSlots) {
+    start(R"({"2": {"name": "Two"}})");
+    const auto file = csv_path(*h, "one.csv");
+    write_bytes(file, "slot,frequency_hz,mode,filter\n2,7074000,LSB,FIL1\n");
+    // A folder where the file should be cannot be replaced by a file, even by root.
+    const auto memory = to_fs_path(memory_path());
+    std::filesystem::remove(memory);
+    std::filesystem::create_directory(memory);
+    h->dialogs().choose_next(file);
+    h->dialogs().answer_next(true);
+    click("memoryImportBtn");
+    EXPECT_TRUE(h->logged_prefix("Error: memories not imported: "));
+    EXPECT_EQ(h->dialogs().shown().back().title, "Import failed");
+    EXPECT_EQ(line(1), " 2: 14.000000 20m USB/FIL1 \u2014 Two");
+}
+
+TEST_F(MemoriesWindow, ExportToAFolderThatDoesNotExistSaysSo) {
+    start();
+    h->dialogs().choose_next(csv_path(*h, "no such folder") / "slots.csv");
+    click("memoryExportBtn");
+    EXPECT_TRUE(h->logged_prefix("Error: memories not exported: "));
+    EXPECT_EQ(h->dialogs().shown().back().title, "Export failed");
 }
 
 TEST_F(MemoriesWindow, RecallWhileDisconnectedOnlyFillsTheTarget) {
