@@ -3,6 +3,8 @@
 // only once the operator has clicked into them.
 #include <gtest/gtest.h>
 
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QComboBox>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -11,6 +13,7 @@
 #include <QWheelEvent>
 #include <QWindow>
 
+#include "app/page_wheel.h"
 #include "app_fixture.h"
 
 namespace tidewell::testing {
@@ -87,6 +90,43 @@ TEST_F(PageWheelTest, PageScrollsATenthPerNotchAndUnfocusedControlsStayPut) {
         EXPECT_EQ(page->value(), start);
         EXPECT_EQ(c.value(), value) << "the control must not take the wheel";
         EXPECT_FALSE(c.over->hasFocus()) << "the wheel must not give focus";
+    }
+}
+
+// At either end of the page a turn further that way moves nothing, so no control is
+// carried away from under the pointer: one the turn were handed on to would change.
+TEST_F(PageWheelTest, AtEitherEndOfThePageUnfocusedControlsStillIgnoreTheWheel) {
+    const auto value_of = [](QWidget* control) -> std::string {
+        if (auto* slider = qobject_cast<QAbstractSlider*>(control)) {
+            return std::to_string(slider->value());
+        }
+        if (auto* combo = qobject_cast<QComboBox*>(control)) {
+            return combo->currentText().toStdString();
+        }
+        if (auto* spin = qobject_cast<QAbstractSpinBox*>(control)) return spin->text().toStdString();
+        return {};
+    };
+    for (const bool at_top : {true, false}) {
+        SCOPED_TRACE(at_top ? "at the top, turned up" : "at the bottom, turned down");
+        const int end = at_top ? 0 : page->maximum();
+        page->setValue(end);
+        QApplication::processEvents();
+        int turned_over = 0;
+        for (QWidget* control : scroll->widget()->findChildren<QWidget*>()) {
+            if (PageWheel::value_control(control) != control || !control->isVisible() ||
+                !control->isEnabled()) {
+                continue;
+            }
+            const QRect shown(control->mapTo(scroll->viewport(), QPoint(0, 0)), control->size());
+            if (!scroll->viewport()->rect().contains(shown)) continue;
+            SCOPED_TRACE(control->objectName().toStdString());
+            const std::string before = value_of(control);
+            turn(control, at_top ? 120 : -120);
+            EXPECT_EQ(page->value(), end);
+            EXPECT_EQ(value_of(control), before) << "the control took the wheel";
+            ++turned_over;
+        }
+        EXPECT_GT(turned_over, 0) << "no control in view to show anything";
     }
 }
 
