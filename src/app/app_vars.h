@@ -108,6 +108,10 @@ struct AppVars {
     Bound<long long> share_xmlrpc_port_var{12345};
     Bound<bool> share_allow_ptt_var{false};
 
+    // Whether the software-DSP section is shown under the log (its switch is there). Off
+    // by default: the section is for operators who ask for it.
+    Bound<bool> dsp_panel_visible_var{false};
+
     // Not displayed; kept only so the settings file round-trips it.
     double s_meter_offset_s = 0.0;
 

@@ -240,7 +240,7 @@ void TidewellApp::_build_ui() {
     for (auto& panel : built.panels) _panels.push_back(std::move(panel));
     _target = built.target;
     _build_log_section();         // right 7
-    _build_dsp_audio_panel();     // never placed
+    _build_dsp_audio_panel();     // right 8 (its switch) and 9, shown by that switch
 
     _page_wheel = std::make_unique<PageWheel>(this, _scroll);
 }
@@ -267,7 +267,8 @@ void TidewellApp::_build_log_section() {
     grid->addWidget(text, 1, 0);
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(0, 1);
-    place_section(Column::Right, 7, section, false);
+    // The DSP section's switch follows, so the log keeps the gap below it as other sections do.
+    place_section(Column::Right, 7, section);
 }
 
 void TidewellApp::_log(const std::string& message, const std::string& event) {

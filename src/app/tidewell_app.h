@@ -175,7 +175,7 @@ public:
         return nullptr;
     }
 
-    // The never-placed DSP panel, for what it hands to the audio thread.
+    // The DSP panel, for what it hands to the audio thread.
     DspAudioPanel* dsp_panel() const { return _dsp_panel; }
 
     // The last S-meter reading applied (snapshot or S-meter poller), 0 to 255.
@@ -282,7 +282,8 @@ private:
     TargetActions* _target = nullptr;
     NoTargetSection _no_target;
 
-    // The DSP panel (also in _panels); built after the log section, never placed.
+    // The DSP panel (also in _panels); built after the log section and placed under it,
+    // behind its switch.
     DspAudioPanel* _dsp_panel = nullptr;
 
     AfterId _drain_after_id = 0;

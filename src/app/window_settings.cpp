@@ -62,6 +62,7 @@ std::vector<std::pair<std::string_view, VarRef>> settings_bindings(AppVars& v) {
         {"share_xmlrpc_enabled", &v.share_xmlrpc_enabled_var},
         {"share_xmlrpc_port", &v.share_xmlrpc_port_var},
         {"share_allow_ptt", &v.share_allow_ptt_var},
+        {"dsp_panel_visible", &v.dsp_panel_visible_var},
     };
 }
 

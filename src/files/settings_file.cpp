@@ -62,6 +62,7 @@ std::array<SettingKey, kSettingCount> make_schema() {
         {"share_xmlrpc_enabled", T::Flag, flag(false)},
         {"share_xmlrpc_port", T::Integer, integer(12345)},
         {"share_allow_ptt", T::Flag, flag(false)},
+        {"dsp_panel_visible", T::Flag, flag(false)},
     }};
 }
 

@@ -33,10 +33,11 @@ struct SettingKey {
     SettingValue default_value;
 };
 
-inline constexpr std::size_t kSettingCount = 41;
+inline constexpr std::size_t kSettingCount = 42;
 
 // Every key in file order: connection, target, time-out, levels, scanner, S-meter offset,
-// then the software-DSP values, then radio sharing.
+// then the software-DSP values, then radio sharing, then whether the software-DSP section
+// is shown (last, as the newest key: older files simply lack it).
 const std::array<SettingKey, kSettingCount>& settings_schema();
 
 // The key's place in settings_schema(), if it is one of ours.

@@ -1,8 +1,12 @@
 // The window's frame at the operator's usual size: where it opens, the two equal columns
-// whatever texts they show, and the spacing inside each section.
+// whatever texts they show, the spacing inside each section, and the software-DSP section
+// shown below the log with everything still in reach.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -59,6 +63,16 @@ void show_at(AppHarness& h, int width, int height) {
     TidewellApp& app = h.app();
     app.showNormal();
     app.resize(width, height);
+    h.pump_for(300);
+}
+
+// Ticks the switch below the log that shows the software-DSP section, as the operator
+// does, and lets the layout settle.
+void show_dsp_section(AppHarness& h) {
+    auto* box = h.widget<QCheckBox>("dspPanelSwitch");
+    ASSERT_TRUE(box);
+    box->click();
+    ASSERT_TRUE(h.widget<QWidget>("dspAudioSection")->isVisible());
     h.pump_for(300);
 }
 
@@ -145,7 +159,11 @@ TEST(WindowLayout, LongPortNameElidesAndKeepsBothColumnsWhole) {
     EXPECT_TRUE(port->toolTip().contains(QString::fromStdString(LONG_PORT)));
 }
 
-TEST(WindowLayout, EveryShownTextAtOnceNeverHidesAColumn) {
+class EveryShownTextAtOnce : public ::testing::TestWithParam<bool> {};
+
+// Run with the software-DSP section hidden, as the window opens, and shown below the log.
+TEST_P(EveryShownTextAtOnce, NeverHidesAColumn) {
+    const bool dsp_shown = GetParam();
     // No port, so no snapshot overwrites what the test puts into the read-outs.
     AppHarness h(AppOptions{}.with_ports({}));
     const std::string long_name(120, 'M');
@@ -161,11 +179,15 @@ TEST(WindowLayout, EveryShownTextAtOnceNeverHidesAColumn) {
     ASSERT_TRUE(memory_list && memory_list->count() > 0);
     ASSERT_TRUE(memory_list->item(0)->text().contains(QString::fromStdString(long_name)));
     show_at(h, 1600, 980);
+    if (dsp_shown) show_dsp_section(h);
 
-    // Whatever lands in a widget from outside: settings, memory names, radio replies.
+    // Whatever lands in a widget from outside: settings, memory names, radio replies,
+    // sound devices and the sound library's errors.
     const std::string long_text(160, 'W');
     AppVars& v = h.vars();
     Bound<std::string>* texts[] = {
+        &v._dsp_audio_device,   &v._dsp_out_device,    &v._dsp_status_var,
+        &v._dsp_hum_freq_var,
         &v.port_var,            &v.baud_var,           &v.connected_var,
         &v.selected_title_var,  &v.unselected_title_var, &v.selected_freq_var,
         &v.selected_mode_var,   &v.selected_band_var,  &v.unselected_freq_var,
@@ -208,15 +230,22 @@ TEST(WindowLayout, EveryShownTextAtOnceNeverHidesAColumn) {
     expect_columns_whole(h);
 }
 
+INSTANTIATE_TEST_SUITE_P(WindowLayout, EveryShownTextAtOnce, ::testing::Bool(),
+                         [](const auto& info) {
+                             return std::string(info.param ? "DspShown" : "DspHidden");
+                         });
+
 TEST(WindowLayout, EverySectionHasTenPixelsOfInnerSpacing) {
     AppHarness h(AppOptions{}.with_ports({}));
     h.start_and_settle();
     show_at(h, 1600, 980);
+    // Every section, the software-DSP one below the log too.
+    show_dsp_section(h);
 
     constexpr int border = 2;  // the grooved frame
     int sections = 0;
     for (QGroupBox* box : h.widget<QWidget>("mainCanvas")->findChildren<QGroupBox*>()) {
-        if (!box->isVisible()) continue;  // the DSP section is built but never placed
+        EXPECT_TRUE(box->isVisible()) << box->title().toStdString();
         ++sections;
         SCOPED_TRACE(box->title().toStdString());
         QStyleOptionGroupBox option;
@@ -232,7 +261,59 @@ TEST(WindowLayout, EverySectionHasTenPixelsOfInnerSpacing) {
         EXPECT_EQ((frame.right() - border) - content.right(), 10);
         EXPECT_EQ((frame.bottom() - border) - content.bottom(), 10);
     }
-    EXPECT_GE(sections, 12);
+    EXPECT_GE(sections, 13);
+}
+
+// With the software-DSP section shown the page grows below the log: every control of both
+// columns, the section's own included, can still be scrolled whole into view, and the
+// columns stay whole at the usual size and at the smallest.
+TEST(WindowLayout, WithTheDspSectionShownEveryControlScrollsIntoView) {
+    AppHarness h(AppOptions{}.with_ports({LONG_PORT}));
+    h.start_and_settle();
+    show_at(h, 1600, 980);
+    auto* scroll = h.widget<QScrollArea>("mainScroll");
+    ASSERT_TRUE(scroll);
+    const QWidget* viewport = scroll->viewport();
+    const QWidget* page = scroll->widget();
+
+    show_dsp_section(h);
+    expect_columns_whole(h);
+    ASSERT_TRUE(scroll->verticalScrollBar()->maximum() > 0) << "the page scrolls";
+
+    std::vector<QWidget*> controls;
+    for (const char* column : {"leftColumn", "rightColumn"}) {
+        for (QWidget* w : h.widget<QWidget>(column)->findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->isWindow()) continue;
+            if (qobject_cast<QAbstractButton*>(w) || qobject_cast<QComboBox*>(w) ||
+                qobject_cast<QAbstractSlider*>(w) || qobject_cast<QAbstractSpinBox*>(w) ||
+                qobject_cast<QLineEdit*>(w) || qobject_cast<QAbstractScrollArea*>(w)) {
+                controls.push_back(w);
+            }
+        }
+    }
+    // The section's controls are among them, from its first row to its last.
+    for (const char* name : {"dspPanelSwitch", "dspInCombo", "dspStartBtn", "dspHumCheck",
+                             "dspGainSlider", "usbAfSetBtn", "dspBoostSlider", "dspRecordBtn",
+                             "dspCopyBtn"}) {
+        auto* w = h.widget<QWidget>(name);
+        EXPECT_TRUE(w && std::find(controls.begin(), controls.end(), w) != controls.end())
+            << name;
+    }
+    for (QWidget* w : controls) {
+        // The whole widget: ensureWidgetVisible brings only a text field's cursor into view.
+        const QRect on_page = rect_in(w, page);
+        scroll->ensureVisible(on_page.center().x(), on_page.center().y(),
+                              on_page.width() / 2 + 1, on_page.height() / 2 + 1);
+        const QRect r = rect_in(w, viewport);
+        EXPECT_TRUE(viewport->rect().contains(r))
+            << w->metaObject()->className() << " '" << w->objectName().toStdString()
+            << "' at y " << r.top() << ".." << r.bottom() << " in a page view of height "
+            << viewport->height();
+    }
+
+    show_at(h, 1380, 860);
+    SCOPED_TRACE("1380 x 860");
+    expect_columns_whole(h);
 }
 
 }  // namespace

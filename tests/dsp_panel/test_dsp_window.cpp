@@ -1,11 +1,13 @@
-// The DSP panel inside the real window, over the fake sound layer: the device refresh at
-// start, start and stop with their texts, the level bars, the shutdown line.
+// The DSP panel inside the real window, over the fake sound layer: the switch that shows
+// it and the saved choice, the device refresh at start, start and stop with their texts,
+// the level bars, the shutdown line.
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
 #include <QSlider>
+#include <nlohmann/json.hpp>
 
 #include "app/app_fixture.h"
 #include "dsp/panel/dsp_audio_panel.h"
@@ -30,10 +32,22 @@ std::shared_ptr<FakeAudioBackend> shack_devices(double in_rate = 48000.0,
 
 class DspWindowTest : public ::testing::Test {
   protected:
-    void start(std::shared_ptr<FakeAudioBackend> backend) {
+    void start(std::shared_ptr<FakeAudioBackend> backend, std::string settings_json = "") {
         fake = backend;
-        h = std::make_unique<AppHarness>(AppOptions().with_audio(fake));
+        h.reset();
+        h = std::make_unique<AppHarness>(
+            AppOptions().with_audio(fake).with_settings(std::move(settings_json)));
         h->start();
+    }
+    // The section's switch as the settings file holds it now; nothing when it is not a flag.
+    std::optional<bool> saved_switch() {
+        QFile file(h->settings_path());
+        if (!file.open(QIODevice::ReadOnly)) return std::nullopt;
+        const auto saved = nlohmann::json::parse(file.readAll().toStdString(), nullptr, false);
+        if (!saved.is_object() || !saved.contains("dsp_panel_visible") ||
+            !saved["dsp_panel_visible"].is_boolean())
+            return std::nullopt;
+        return saved["dsp_panel_visible"].get<bool>();
     }
     LevelBar* bar(const char* name) { return dynamic_cast<LevelBar*>(h->widget<QWidget>(name)); }
     std::string status() { return h->vars()._dsp_status_var.get(); }
@@ -55,10 +69,74 @@ TEST_F(DspWindowTest, StartUpListsDevicesAndChoosesTheCodecLineAndThePcSpeakers)
     EXPECT_EQ(in_combo->count(), 3);
     EXPECT_EQ(in_combo->currentText().toStdString(), "2: Line (USB AUDIO CODEC)");
     EXPECT_EQ(h->widget<QComboBox>("dspOutCombo")->count(), 2);
-    // Built, but never shown to the operator.
+    // Built, but hidden until the operator asks for it.
     auto* section = h->widget<QWidget>("dspAudioSection");
     ASSERT_NE(section, nullptr);
     EXPECT_TRUE(section->isHidden());
+}
+
+// A window opens with the section as it was left; anything but a saved "on" (no file, a
+// file from before the switch, a value that is no flag) keeps it hidden, as it always was.
+TEST_F(DspWindowTest, TheSavedChoiceOpensTheWindowWithTheSectionShownOrHidden) {
+    const struct {
+        const char* name;
+        const char* settings;
+        bool shown;
+    } cases[] = {
+        {"no file: the seed copy", "", false},
+        {"a file from before the switch", R"({"port": "", "share_allow_ptt": false})", false},
+        {"saved on", R"({"port": "", "dsp_panel_visible": true})", true},
+        {"saved off", R"({"port": "", "dsp_panel_visible": false})", false},
+        {"not a flag", R"({"port": "", "dsp_panel_visible": "yes"})", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        start(shack_devices(), c.settings);
+        auto* box = h->widget<QCheckBox>("dspPanelSwitch");
+        auto* section = h->widget<QWidget>("dspAudioSection");
+        ASSERT_TRUE(box && section);
+        EXPECT_TRUE(box->isVisibleTo(&h->app())) << "the switch is always there";
+        EXPECT_EQ(box->isChecked(), c.shown);
+        EXPECT_EQ(section->isVisibleTo(&h->app()), c.shown);
+        h->close();
+        EXPECT_EQ(saved_switch(), c.shown) << "closing writes the choice back as a flag";
+    }
+}
+
+// The switch shows and hides the section as it is clicked; Set Defaults and closing save
+// the choice. Hiding the section only hides controls: a running stream goes on.
+TEST_F(DspWindowTest, TheSwitchShowsTheSectionAtOnceAndTheChoiceIsSaved) {
+    start(shack_devices());
+    TidewellApp& app = h->app();
+    app.showNormal();
+    app.resize(1600, 980);
+    h->pump_for(300);
+    auto* box = h->widget<QCheckBox>("dspPanelSwitch");
+    auto* section = h->widget<QWidget>("dspAudioSection");
+    ASSERT_TRUE(box && section);
+    EXPECT_TRUE(box->isVisible());
+    EXPECT_EQ(box->text().toStdString(), "Show Software DSP (audio noise reduction)");
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_FALSE(section->isVisible());
+
+    box->click();
+    EXPECT_TRUE(section->isVisible()) << "at once, before the event loop runs";
+    EXPECT_TRUE(h->widget<QWidget>("dspStartBtn")->isVisible());
+    EXPECT_TRUE(h->vars().dsp_panel_visible_var.get());
+    h->click("setDefaultsButton");
+    ASSERT_TRUE(h->logged_prefix("Defaults saved"));
+    EXPECT_EQ(saved_switch(), true);
+
+    h->click("dspStartBtn");
+    ASSERT_TRUE(app.dsp_panel()->running());
+    box->click();
+    EXPECT_FALSE(section->isVisible());
+    EXPECT_FALSE(h->widget<QWidget>("dspStartBtn")->isVisible());
+    EXPECT_TRUE(app.dsp_panel()->running());
+    EXPECT_EQ(fake->log->all(), (std::vector<std::string>{"open", "start"}));
+
+    h->close();
+    EXPECT_EQ(saved_switch(), false);
 }
 
 TEST_F(DspWindowTest, OnlyMicrophonesLeaveTheFirstInputWithoutALogLine) {

@@ -51,7 +51,8 @@ const std::vector<std::string> kKeyOrder = {"port",
                                             "share_rigctld_port",
                                             "share_xmlrpc_enabled",
                                             "share_xmlrpc_port",
-                                            "share_allow_ptt"};
+                                            "share_allow_ptt",
+                                            "dsp_panel_visible"};
 
 std::vector<std::string> keys_of(const std::string& text) {
     std::vector<std::string> keys;
@@ -110,6 +111,35 @@ TEST_F(Settings, TypesAreWrittenAsTheFileExpects) {
     EXPECT_NE(text.find("\"dsp_nb_thresh\": 7.0,"), std::string::npos) << text;
     EXPECT_NE(text.find("\"port\": \"COM3 \\u2014 \\u00fc\","), std::string::npos) << text;
     EXPECT_EQ(std::get<std::string>(resolve_settings(load()).at("port")), "COM3 — ü");
+}
+
+// Whether the software-DSP section is shown: the newest key, so files written before it
+// lack it and must open the window as it opened then, with the section hidden.
+TEST_F(Settings, TheDspSectionSwitchIsAFlagKeptAfterTheSharingKeys) {
+    struct Case {
+        const char* stored;  // the key's JSON value, or none for a file without the key
+        bool shown;
+    };
+    const Case cases[] = {
+        {nullptr, false}, {"true", true}, {"false", false},
+        {R"("true")", false}, {"1", false}, {"null", false}, {"[true]", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored ? c.stored : "(no key)");
+        std::string text = R"({"port": "COM3", "share_allow_ptt": true)";
+        if (c.stored) text += std::string(R"(, "dsp_panel_visible": )") + c.stored;
+        write_bytes(file(), text + "}");
+        const auto values = resolve_settings(load());
+        EXPECT_EQ(std::get<bool>(values.at("dsp_panel_visible")), c.shown);
+        EXPECT_EQ(std::get<std::string>(values.at("port")), "COM3") << "the rest still loads";
+
+        save_settings(dir, values);
+        const std::string saved = read_bytes(file());
+        EXPECT_TRUE(saved.ends_with(std::string("\n  \"share_allow_ptt\": true,\n"
+                                                "  \"dsp_panel_visible\": ") +
+                                    (c.shown ? "true" : "false") + "\n}"))
+            << saved;
+    }
 }
 
 TEST(SettingsConversion, StoredValuesBecomeTheKeyTypeOrNothing) {

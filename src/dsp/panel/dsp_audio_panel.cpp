@@ -7,6 +7,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <optional>
 
 #include "app/binding.h"
+#include "app/elided_widgets.h"
 #include "app/style.h"
 #include "dsp/panel/device_choice.h"
 #include "dsp/panel/level_bar.h"
@@ -74,6 +76,14 @@ QSlider* real_slider(QWidget* parent, Bound<double>& value, double lo, double hi
     return slider;
 }
 
+void show_section(QGroupBox* section, QWidget* switch_row, bool shown) {
+    section->setVisible(shown);
+    // The switch is the column's last row while the section is hidden, and the last row
+    // keeps no gap below it; shown, the section gets the usual gap above it. place_section
+    // zeroes the row's margins, so they are set after it, here.
+    switch_row->layout()->setContentsMargins(0, 0, 0, shown ? 10 : 0);
+}
+
 }  // namespace
 
 DspAudioPanel::DspAudioPanel(AppContext& context, std::shared_ptr<AudioBackend> audio)
@@ -119,11 +129,32 @@ void DspAudioPanel::_bind_settings() {
     real(_vars._pc_boost_var, s.pc_boost);
 }
 
+void DspAudioPanel::_build_switch() {
+    // The switch lies on the canvas between two sections rather than inside one, so it
+    // takes the canvas colour instead of a section's.
+    _switch_row = new QWidget(_ctx.canvas_frame());
+    _switch_row->setObjectName("dspPanelSwitchRow");
+    _switch_row->setProperty("canvas", true);
+    auto* row = new QHBoxLayout(_switch_row);
+    _switch =
+        new QCheckBox(QStringLiteral("Show Software DSP (audio noise reduction)"), _switch_row);
+    _switch->setObjectName("dspPanelSwitch");
+    _switch->setProperty("canvas", true);
+    _switch->setToolTip(QStringLiteral(
+        "Shows the noise reduction for the radio's receive audio below it. Hiding the "
+        "section does not stop a running stream."));
+    bind_check(_switch, _vars.dsp_panel_visible_var);
+    row->addWidget(_switch);
+    row->addStretch(1);
+}
+
 void DspAudioPanel::_build() {
+    // First, so the switch comes before the section in the keyboard's tab order.
+    _build_switch();
     _section = _ctx._section(_ctx.canvas_frame(),
                              QString::fromUtf8("Software DSP — Audio Noise Reduction"));
     _section->setObjectName("dspAudioSection");
-    // Built with all its values, but deliberately not part of the window's layout.
+    // Hidden until placed and shown by the switch.
     _section->hide();
     auto* grid = new QGridLayout(_section);
     grid->setColumnStretch(1, 1);
@@ -171,7 +202,9 @@ void DspAudioPanel::_build() {
     bind_combo(_dsp_out_combo, _vars._dsp_out_device);
     grid->addWidget(_dsp_out_combo, row++, 1, 1, 2);
 
-    auto* status = new QLabel(parent);
+    // The status can carry the sound library's own error texts in large type: elided, it
+    // never widens the column.
+    auto* status = new ElidedLabel(parent);
     status->setObjectName("dspStatusLabel");
     set_variant(status, "Title");
     bind_label(status, _vars._dsp_status_var);
@@ -272,6 +305,18 @@ void DspAudioPanel::_build() {
     rec_status->setObjectName("dspRecStatusLabel");
     bind_label(rec_status, _rec_status_var);
     equal_row({_rec_btn, _rec_copy_btn, rec_status});
+
+    // Under the log (right 7): the switch, then the section as the column's last row.
+    _ctx.place_section(Column::Right, 8, _switch_row, false);
+    _ctx.place_section(Column::Right, 9, _section, false);
+    // Only the controls come and go: a running stream goes on while they are hidden, as
+    // tucking them away is no request to stop listening.
+    show_section(_section, _switch_row, _vars.dsp_panel_visible_var.get());
+    QPointer<QGroupBox> section(_section);
+    QPointer<QWidget> switch_row(_switch_row);
+    _vars.dsp_panel_visible_var.subscribe([section, switch_row](bool shown) {
+        if (section && switch_row) show_section(section, switch_row, shown);
+    });
 }
 
 }  // namespace tidewell

@@ -1,8 +1,10 @@
 // The software DSP panel: the sound devices and their automatic choice, the full-duplex
 // stream running the noise-reduction chain, the level bars, the recorder with clipboard
-// sharing and the radio's USB AF level. The shell builds it at every start but never
-// places it in the window, so without the operator only the device refresh at start and
-// the stop at shutdown run.
+// sharing and the radio's USB AF level. The shell builds it at every start; it places
+// itself at the foot of the right column, a switch below the log and the section under
+// that switch. The section shows only while the switch is on (saved as dsp_panel_visible,
+// off by default), so until the operator opens it only the device refresh at start and the
+// stop at shutdown run.
 #pragma once
 
 #include <QString>
@@ -18,6 +20,7 @@
 #include "dsp/noise_reduction_chain.h"
 #include "dsp/panel/audio_backend.h"
 
+class QCheckBox;
 class QComboBox;
 class QGroupBox;
 class QLabel;
@@ -67,6 +70,7 @@ class DspAudioPanel : public Panel {
 
   private:
     void _build();
+    void _build_switch();
     void _bind_settings();
     void _drain_chain_log();
     void _reset_bars();
@@ -91,6 +95,8 @@ class DspAudioPanel : public Panel {
     // Cleared at shutdown: a direct capture under way gives up instead of being waited out.
     std::atomic<bool> _rec_keep_capturing{true};
 
+    QWidget* _switch_row = nullptr;
+    QCheckBox* _switch = nullptr;
     QGroupBox* _section = nullptr;
     QComboBox* _dsp_in_combo = nullptr;
     QComboBox* _dsp_out_combo = nullptr;
