@@ -91,6 +91,10 @@ public:
     // thread, for helpers that keep their own order (the nudge sender). `done` runs on the
     // station's thread once the unit ran, or at once on this thread if it never will.
     virtual void _submit_operator_unit(ActionWork unit, std::function<void()> done) = 0;
+    // From such a unit, on the station's thread: lays a write the radio just took over the
+    // record (see RecordBoard) and returns the sequence of the record that first shows it
+    // (0 for an empty patch).
+    virtual std::uint64_t _lay_write(const RecordPatch& patch) = 0;
     // A background job's thread that keeps its own pace (the scanner's run): runs `step` as
     // one unit of the job class (below the operator's actions and the clients' writes) and
     // waits for it. Throws what the step threw, and StationStoppedError once the station

@@ -25,6 +25,7 @@ void ElidedLabel::set_full_text(const QString& text) {
     _full = text;
     _refit();
     updateGeometry();
+    full_text_changed();
 }
 
 QSize ElidedLabel::_size_for_text_width(int text_width) const {

@@ -28,6 +28,8 @@ class ElidedLabel : public QLabel {
   protected:
     void resizeEvent(QResizeEvent* event) override;
     void changeEvent(QEvent* event) override;
+    // After each set_full_text, for labels that follow their own text.
+    virtual void full_text_changed() {}
 
   private:
     QSize _size_for_text_width(int text_width) const;

@@ -23,6 +23,10 @@ void TidewellApp::_submit_operator_unit(ActionWork unit, std::function<void()> d
     _actions->submit_unit(std::move(unit), std::move(done));
 }
 
+std::uint64_t TidewellApp::_lay_write(const RecordPatch& patch) {
+    return _station->lay_write(patch);
+}
+
 void TidewellApp::_unkey(std::string success) {
     if (!_require_connection()) return;
     _actions->unkey([this, success = std::move(success)](const ActionOutcome& outcome) {

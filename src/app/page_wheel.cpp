@@ -11,12 +11,22 @@
 #include <QWindow>
 #include <algorithm>
 
+#include "app/frequency_readout.h"
+
 namespace tidewell {
 
 namespace {
 
 // One notch of a standard wheel.
 constexpr int NOTCH = 120;
+
+// A frequency readout tunes with the wheel whether focused or not.
+bool tunes_with_wheel(const QWidget* widget) {
+    for (const QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+        if (qobject_cast<const FrequencyReadout*>(w)) return true;
+    }
+    return false;
+}
 
 bool has_keyboard_focus(const QWidget* control) {
     const QWidget* focused = QApplication::focusWidget();
@@ -53,7 +63,10 @@ bool PageWheel::eventFilter(QObject* watched, QEvent* event) {
     // The window receives each turn once, before it is handed to the widget under the
     // pointer: decide here, where nothing has happened yet.
     if (watched == _window->windowHandle()) {
-        QWidget* control = value_control(_window->childAt(wheel->position().toPoint()));
+        QWidget* under = _window->childAt(wheel->position().toPoint());
+        // The page holds still under a readout being tuned.
+        if (tunes_with_wheel(under)) return false;
+        QWidget* control = value_control(under);
         if (control && has_keyboard_focus(control)) return false;
         _scroll_page(wheel->angleDelta().y());
         return control != nullptr;

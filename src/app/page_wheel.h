@@ -4,7 +4,9 @@
 // wheel only while it has the keyboard focus (the operator clicked it first). Without
 // focus it never sees the wheel, so scrolling the page over the Levels sliders or the band
 // box never changes the radio. A focused one takes the wheel alone and the page holds
-// still, so the control stays under the pointer while it is being turned.
+// still, so the control stays under the pointer while it is being turned. A VFO frequency
+// readout always takes the wheel (it tunes by the digit under the pointer), and the page
+// never scrolls while the pointer is over one.
 #pragma once
 
 #include <QObject>

@@ -109,6 +109,7 @@ public:
     bool _act(ActionWork work, Refresh refresh, ActionFinish finish,
               RecordPatch patch = {}) override;
     void _submit_operator_unit(ActionWork unit, std::function<void()> done) override;
+    std::uint64_t _lay_write(const RecordPatch& patch) override;
     TargetActions& target_actions() override { return _target ? *_target : _no_target; }
     ScanBoard& scan_board() override { return _scan_board; }
     RecordFeed& record_feed() override { return _record_feed; }

@@ -14,6 +14,7 @@
 
 #include "app/binding.h"
 #include "app/elided_widgets.h"
+#include "app/frequency_readout.h"
 #include "app/style.h"
 #include "radio/radio_tables.h"
 
@@ -63,14 +64,31 @@ QComboBox* read_only_combo(QWidget* parent, int chars) {
 }  // namespace
 
 LivePanel::LivePanel(AppContext& app, LinkButtons buttons)
-    : _app(app), _buttons(std::move(buttons)) {
+    : _app(app),
+      _buttons(std::move(buttons)),
+      _selected_tuner(app, app.vars().selected_freq_var, ReadoutTuner::Which::Selected),
+      _unselected_tuner(app, app.vars().unselected_freq_var, ReadoutTuner::Which::Unselected) {
     _build();
     _app.display_feeds().vfos.subscribe([this](const VfoView& view) { _show_vfos(view); });
+    _app.record_feed().subscribe([this](const RadioRecord& record) {
+        _selected_tuner.follow_record(record);
+        _unselected_tuner.follow_record(record);
+    });
+}
+
+void LivePanel::stop_workers() {
+    _selected_tuner.stop();
+    _unselected_tuner.stop();
+}
+
+void LivePanel::join_workers() {
+    _selected_tuner.join();
+    _unselected_tuner.join();
 }
 
 void LivePanel::_show_vfos(const VfoView& view) {
     AppVars& v = _app.vars();
-    v.selected_freq_var.set(hz_to_mhz_string(view.selected_hz));
+    _selected_tuner.show_radio(view.selected_hz, view.switched);
     v.selected_band_var.set(std::string(infer_band(view.selected_hz)));
     if (view.frequency_only) return;
     const bool a_selected = view.selected == Vfo::A;
@@ -79,7 +97,7 @@ void LivePanel::_show_vfos(const VfoView& view) {
     v.selected_title_var.set("Selected VFO (" + selected + ") — In Use");
     v.unselected_title_var.set("Unselected VFO (" + unselected + ")");
     v.selected_mode_var.set(view.selected_mode);
-    v.unselected_freq_var.set(hz_to_mhz_string(view.unselected_hz));
+    _unselected_tuner.show_radio(view.unselected_hz, view.switched);
     v.unselected_mode_var.set(view.unselected_mode);
     v.unselected_band_var.set(std::string(infer_band(view.unselected_hz)));
 }
@@ -158,9 +176,24 @@ void LivePanel::_build() {
     unselected_title->setContentsMargins(0, 12, 0, 6);
     grid->addWidget(unselected_title, 1, 3, 1, 3);
 
-    // Row 2: frequencies.
-    grid->addWidget(bound_label(section, v.selected_freq_var, "Title"), 2, 0, 1, 2);
-    grid->addWidget(bound_label(section, v.unselected_freq_var, "Title"), 2, 3, 1, 2);
+    // Row 2: frequencies, each tuning its own VFO.
+    auto readout = [&](const char* name, const char* object, ReadoutTuner& tuner,
+                       Bound<std::string>& value) {
+        auto* shown = new FrequencyReadout(
+            section, QString::fromUtf8(name),
+            [&tuner](std::int64_t hz, bool from_wheel) { tuner.tune(hz, from_wheel); },
+            [&tuner](const std::string& message) { tuner.refuse(message); });
+        shown->setObjectName(QLatin1String(object));
+        set_variant(shown, "Title");
+        bind_label(shown, value);
+        return shown;
+    };
+    _selected_readout =
+        readout("Selected VFO frequency", "selectedFrequency", _selected_tuner, v.selected_freq_var);
+    _unselected_readout = readout("Unselected VFO frequency", "unselectedFrequency",
+                                  _unselected_tuner, v.unselected_freq_var);
+    grid->addWidget(_selected_readout, 2, 0, 1, 2);
+    grid->addWidget(_unselected_readout, 2, 3, 1, 2);
 
     // Rows 3 and 4: mode and band of each VFO.
     auto add_pair = [&](int row, int column, const char* text, Bound<std::string>& value, int top) {

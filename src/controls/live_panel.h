@@ -4,16 +4,20 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "app/app_context.h"
 #include "app/panel.h"
 #include "cat/serial_port_list.h"
+#include "controls/readout_tuner.h"
 
 class QComboBox;
 class QPushButton;
 
 namespace tidewell {
+
+class FrequencyReadout;
 
 // Item data of the port box: what the system calls the port.
 inline constexpr int PORT_DESCRIPTION_ROLE = Qt::UserRole + 1;
@@ -36,6 +40,15 @@ class LivePanel : public Panel {
     // Asks, then sends the radio CAT Power Off.
     void _power_off();
 
+    // The VFO frequency readouts, which tune their VFO with the wheel and the keyboard.
+    FrequencyReadout* selected_readout() const { return _selected_readout; }
+    FrequencyReadout* unselected_readout() const { return _unselected_readout; }
+    ReadoutTuner& selected_tuner() { return _selected_tuner; }
+    ReadoutTuner& unselected_tuner() { return _unselected_tuner; }
+
+    void stop_workers() override;
+    void join_workers() override;
+
   private:
     void _build();
     // The VFO read-outs: titles, frequencies, modes and bands.
@@ -45,6 +58,10 @@ class LivePanel : public Panel {
     LinkButtons _buttons;
     QPushButton* _power_btn = nullptr;
     QComboBox* _port_combo = nullptr;
+    ReadoutTuner _selected_tuner;
+    ReadoutTuner _unselected_tuner;
+    FrequencyReadout* _selected_readout = nullptr;
+    FrequencyReadout* _unselected_readout = nullptr;
 };
 
 }  // namespace tidewell

@@ -41,11 +41,11 @@ void NudgeSender::_run_unit() {
     }
     std::string error;
     try {
-        _send(job.hz, job.vfo);
+        _send(job.hz, job.vfo, job.seq);
     } catch (const std::exception& e) {
         error = e.what();
     }
-    if (!error.empty()) _report(error);
+    if (!error.empty()) _report(error, job.seq);
     std::lock_guard lock(_mutex);
     _sending = false;
     _last_sent = job.seq;

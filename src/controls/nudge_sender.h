@@ -15,10 +15,12 @@ namespace tidewell {
 
 class NudgeSender {
   public:
-    // Runs inside a unit: writes `hz` to VFO "A" or "B", throwing on failure.
-    using Send = std::function<void(std::int64_t hz, const std::string& vfo)>;
-    // Runs inside a unit with the failure text; must only hand it on (post).
-    using Report = std::function<void(const std::string& error)>;
+    // Runs inside a unit: writes `hz` to VFO "A" or "B", throwing on failure. `seq` is the
+    // number submit() gave the value.
+    using Send = std::function<void(std::int64_t hz, const std::string& vfo, std::uint64_t seq)>;
+    // Runs inside a unit with the failure text and the value's number; must only hand
+    // them on (post).
+    using Report = std::function<void(const std::string& error, std::uint64_t seq)>;
     // Hands `unit` to whoever runs the radio's work, one unit at a time. `done` must be
     // called exactly once, on that runner's thread, after the unit ran or once it is
     // sure never to run (the runner stopped).

@@ -110,8 +110,10 @@ TargetPanel::TargetPanel(AppContext& app)
                                         std::move(done));
           },
           // On the station's thread, inside the unit: the station's own link.
-          [&app](std::int64_t hz, const std::string& vfo) { tune(app.cat(), vfo, hz); },
-          [&app](const std::string& error) {
+          [&app](std::int64_t hz, const std::string& vfo, std::uint64_t) {
+              tune(app.cat(), vfo, hz);
+          },
+          [&app](const std::string& error, std::uint64_t) {
               app.post([&app, error] { app._log("Nudge error: " + error); });
           }) {
     _build();

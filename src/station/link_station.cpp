@@ -193,8 +193,8 @@ void LinkStation::_finish() {
 
 void LinkStation::publish_snapshot(const Snapshot& snap) { _board.take_snapshot(snap); }
 
-void LinkStation::lay_write(const RecordPatch& patch) {
-    if (!patch.empty()) _board.take_write(patch, _clock.now());
+std::uint64_t LinkStation::lay_write(const RecordPatch& patch) {
+    return patch.empty() ? 0 : _board.take_write(patch, _clock.now());
 }
 
 void LinkStation::_run_item(WorkItem& item) {

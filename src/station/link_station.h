@@ -90,8 +90,9 @@ class LinkStation {
     void publish_snapshot(const Snapshot& snap);
     // From work running on the station thread only: lays a write the radio just took over
     // the record at once, as submit() lays `patch`, for units that go on after the write
-    // (an action's refresh) or must not lay it when they fail.
-    void lay_write(const RecordPatch& patch);
+    // (an action's refresh) or must not lay it when they fail. Returns the sequence of the
+    // record that first shows it (0 for an empty patch).
+    std::uint64_t lay_write(const RecordPatch& patch);
     // How long the oldest work not yet started has waited (0 when none waits), for the
     // window's "waiting for the radio…" while it grows beyond a moment.
     double longest_wait_s() const;

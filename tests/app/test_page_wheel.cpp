@@ -153,6 +153,24 @@ TEST_F(PageWheelTest, AFocusedControlTakesTheWheelAndThePageHoldsStill) {
     }
 }
 
+// The frequency readouts tune with the wheel: the page stays where it is under them, in
+// either direction, focused or not (without a radio they have nothing to tune).
+TEST_F(PageWheelTest, ThePageHoldsStillOverAFrequencyReadout) {
+    for (const char* name : {"selectedFrequency", "unselectedFrequency"}) {
+        SCOPED_TRACE(name);
+        QWidget* readout = h.widget<QWidget>(name);
+        ASSERT_TRUE(readout);
+        // At the top of the page: scrolled down a little, it stays in view.
+        page->setValue(readout->mapTo(scroll->widget(), QPoint(0, 0)).y() / 2);
+        QApplication::processEvents();
+        const int start = page->value();
+        ASSERT_GT(start, 0) << "the page must be able to scroll both ways";
+        turn(readout, -120);
+        turn(readout, 240);
+        EXPECT_EQ(page->value(), start);
+    }
+}
+
 TEST_F(PageWheelTest, FineGrainedWheelTravelAddsUpToWholeNotches) {
     QWidget* over = h.widget<QWidget>("quickDATA");
     const int start = show_widget(over);

@@ -106,8 +106,8 @@ TEST(NudgeSender, PressesDuringASlowWriteCollapseIntoTheLastOne) {
     radio.set_open(false);
     SerialRunner runner;
     NudgeSender sender(runner.schedule(),
-                       [&](std::int64_t hz, const std::string& vfo) { radio.write(hz, vfo); },
-                       [](const std::string&) {});
+                       [&](std::int64_t hz, const std::string& vfo, std::uint64_t) { radio.write(hz, vfo); },
+                       [](const std::string&, std::uint64_t) {});
     sender.submit(100, "A");
     radio.wait_written(1);  // the first write is under way and held
     for (int hz = 101; hz <= 200; ++hz) sender.submit(hz, hz % 2 ? "A" : "B");
@@ -127,12 +127,12 @@ TEST(NudgeSender, ManyPressesFromAnotherThreadEndOnTheLastValue) {
     SerialRunner runner;
     NudgeSender sender(
         runner.schedule(),
-        [&](std::int64_t hz, const std::string&) {
+        [&](std::int64_t hz, const std::string&, std::uint64_t) {
             std::this_thread::sleep_for(std::chrono::microseconds(200));
             std::lock_guard lock(mutex);
             written.push_back(hz);
         },
-        [](const std::string&) {});
+        [](const std::string&, std::uint64_t) {});
     for (int hz = 1; hz <= 2000; ++hz) sender.submit(hz, "A");
     wait_idle(sender);
     std::lock_guard lock(mutex);
@@ -147,11 +147,11 @@ TEST(NudgeSender, FailuresAreReportedAndTheSenderGoesOn) {
     SerialRunner runner;
     NudgeSender sender(
         runner.schedule(),
-        [&](std::int64_t hz, const std::string&) {
+        [&](std::int64_t hz, const std::string&, std::uint64_t) {
             if (hz == 1) throw std::runtime_error("Radio is not connected.");
             written.push_back(hz);
         },
-        [&](const std::string& error) { errors.push_back(error); });
+        [&](const std::string& error, std::uint64_t) { errors.push_back(error); });
     sender.submit(1, "A");
     wait_idle(sender);
     sender.submit(2, "A");
@@ -165,8 +165,8 @@ TEST(NudgeSender, StopDropsTheWaitingValueAndRefusesNewOnes) {
     radio.set_open(false);
     SerialRunner runner;
     NudgeSender sender(runner.schedule(),
-                       [&](std::int64_t hz, const std::string& vfo) { radio.write(hz, vfo); },
-                       [](const std::string&) {});
+                       [&](std::int64_t hz, const std::string& vfo, std::uint64_t) { radio.write(hz, vfo); },
+                       [](const std::string&, std::uint64_t) {});
     sender.submit(1, "A");
     radio.wait_written(1);
     sender.submit(2, "A");  // waiting behind the held write
@@ -182,8 +182,8 @@ TEST(NudgeSender, DiscardDropsOnlyTheWaitingValue) {
     radio.set_open(false);
     SerialRunner runner;
     NudgeSender sender(runner.schedule(),
-                       [&](std::int64_t hz, const std::string& vfo) { radio.write(hz, vfo); },
-                       [](const std::string&) {});
+                       [&](std::int64_t hz, const std::string& vfo, std::uint64_t) { radio.write(hz, vfo); },
+                       [](const std::string&, std::uint64_t) {});
     sender.submit(1, "A");
     radio.wait_written(1);
     sender.submit(2, "A");
@@ -198,8 +198,8 @@ TEST(NudgeSender, UnitsTheRunnerDropsNeitherHangShutdownNorStrandAValue) {
     radio.set_open(false);
     SerialRunner runner;
     NudgeSender sender(runner.schedule(),
-                       [&](std::int64_t hz, const std::string& vfo) { radio.write(hz, vfo); },
-                       [](const std::string&) {});
+                       [&](std::int64_t hz, const std::string& vfo, std::uint64_t) { radio.write(hz, vfo); },
+                       [](const std::string&, std::uint64_t) {});
     sender.submit(1, "A");
     radio.wait_written(1);
     sender.submit(2, "A");  // its unit waits behind the held write...

@@ -67,6 +67,7 @@ class FakeAppContext : public AppContext {
     void _submit_operator_unit(ActionWork, std::function<void()> done) override {
         if (done) done();
     }
+    std::uint64_t _lay_write(const RecordPatch&) override { return 0; }
     void _run_job_step(ActionWork) override {}
     TargetActions& target_actions() override { return target; }
     NoTargetSection target;
