@@ -73,6 +73,7 @@ void ActivityPanel::_build() {
     auto* top = new QHBoxLayout();
     _summary = new ElidedLabel(section);
     _summary->setObjectName("activitySummary");
+    _summary->setAccessibleName("Band activity summary");
     top->addWidget(_summary, 1);
     auto add_button = [&](const char* name, const char* text, void (ActivityPanel::*action)()) {
         auto* button = new QPushButton(QString::fromUtf8(text), section);
@@ -91,6 +92,7 @@ void ActivityPanel::_build() {
 
     _readout = new ElidedLabel(section);
     _readout->setObjectName("activityReadout");
+    _readout->setAccessibleName("Band activity at the pointer");
     set_variant(_readout, "Small");
     _readout->set_full_text(QString::fromUtf8(READOUT_HINT));
     grid->addWidget(_readout, 2, 0);

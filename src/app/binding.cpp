@@ -48,10 +48,15 @@ void bind_label(QLabel* label, Bound<std::string>& value) {
         });
         return;
     }
+    // The text is also the description, where a screen reader finds the value of a
+    // read-out that has a name of its own.
     label->setText(q(value.get()));
+    label->setAccessibleDescription(label->text());
     QPointer<QLabel> guard(label);
     value.subscribe([guard](const std::string& v) {
-        if (guard) guard->setText(q(v));
+        if (!guard) return;
+        guard->setText(q(v));
+        guard->setAccessibleDescription(guard->text());
     });
 }
 

@@ -23,6 +23,9 @@ ElidedLabel::ElidedLabel(QWidget* parent, int min_chars) : QLabel(parent), _min_
 
 void ElidedLabel::set_full_text(const QString& text) {
     _full = text;
+    // A named read-out keeps its name ("Scan status"); its value, whole even when the
+    // label shows less, reaches a screen reader as the description.
+    setAccessibleDescription(text);
     _refit();
     updateGeometry();
     full_text_changed();

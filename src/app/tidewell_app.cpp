@@ -254,6 +254,10 @@ void TidewellApp::_build_log_section() {
     _diag = std::make_unique<DiagLog>(*this, _log_button_row, [this] { _clear_log_display(); });
     auto* text = new QPlainTextEdit(section);
     text->setObjectName("logText");
+    text->setAccessibleName("Log messages");
+    // Tab moves on to the next control, as everywhere else in the window, rather than
+    // typing a tab character.
+    text->setTabChangesFocus(true);
     text->setLineWrapMode(QPlainTextEdit::WidgetWidth);
     text->setWordWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
     text->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

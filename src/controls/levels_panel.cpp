@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <iterator>
 
 #include "app/binding.h"
 #include "app/elided_widgets.h"
@@ -63,6 +64,11 @@ void LevelsPanel::_build() {
     auto* grid = new QGridLayout(section);
     grid->setColumnStretch(1, 1);
 
+    // What a screen reader calls each slider and its reading from the radio, in _rows order;
+    // the captions carry units and abbreviations that read badly aloud.
+    static constexpr const char* spoken[] = {"Volume", "Squelch", "RF power", "Mic gain",
+                                             "RF gain"};
+    static_assert(std::size(spoken) == std::tuple_size_v<decltype(_rows)>);
     int index = 0;
     for (Row& r : _rows) {
         const int grid_row = index++;
@@ -70,6 +76,7 @@ void LevelsPanel::_build() {
 
         r.slider = new QSlider(Qt::Horizontal, section);
         r.slider->setObjectName(QString::fromLatin1(r.name) + "Slider");
+        r.slider->setAccessibleName(QString::fromLatin1(spoken[grid_row]));
         // The range goes first, so a stored value is not cut to the default 0..99.
         r.slider->setRange(r.min, r.max);
         r.slider->setSingleStep(1);
@@ -78,6 +85,8 @@ void LevelsPanel::_build() {
 
         r.live_label = new ElidedLabel(section);
         r.live_label->setObjectName(QString::fromLatin1(r.name) + "Readout");
+        r.live_label->setAccessibleName(QString::fromLatin1(spoken[grid_row]) +
+                                        " at the radio");
         set_variant(r.live_label, "Title");
         r.live_label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         // Room for "100%" so the slider does not shift as the read-out changes.

@@ -125,6 +125,7 @@ void LivePanel::_build() {
     grid->addWidget(caption(section, "COM Port:", 9, Qt::AlignRight), 0, 1);
     _port_combo = read_only_combo(section, 8);
     _port_combo->setObjectName("portCombo");
+    _port_combo->setAccessibleName("COM port");
     _port_combo->setItemDelegate(new PortItemDelegate(_port_combo));
     bind_combo(_port_combo, v.port_var);
     grid->addWidget(_port_combo, 0, 2);
@@ -132,6 +133,7 @@ void LivePanel::_build() {
     grid->addWidget(caption(section, "Baud:", 9, Qt::AlignRight), 0, 3);
     QComboBox* baud_combo = read_only_combo(section, 7);
     baud_combo->setObjectName("baudCombo");
+    baud_combo->setAccessibleName("Baud rate");
     baud_combo->addItems({"4800", "9600", "19200", "38400", "57600", "115200"});
     bind_combo(baud_combo, v.baud_var);
     grid->addWidget(baud_combo, 0, 4);
@@ -159,20 +161,24 @@ void LivePanel::_build() {
     // the end of the crowded control row: there a port name could show only a few letters.
     ElidedLabel* status = bound_label(section, v.connected_var, nullptr);
     status->setObjectName("connectionStatus");
+    status->setAccessibleName("Connection status");
     status->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     status->setContentsMargins(0, 12, 0, 6);
     grid->addWidget(status, 1, 6, 1, 3);
     // Below it, while the operator's actions queue behind others at the radio.
     ElidedLabel* waiting = bound_label(section, v.radio_wait_var, nullptr);
     waiting->setObjectName("radioWaitStatus");
+    waiting->setAccessibleName("Radio queue status");
     waiting->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     grid->addWidget(waiting, 2, 6, 1, 3);
 
     // Row 1: the two titles.
     ElidedLabel* selected_title = bound_label(section, v.selected_title_var, "Title");
+    selected_title->setAccessibleName("Selected VFO");
     selected_title->setContentsMargins(0, 12, 0, 6);
     grid->addWidget(selected_title, 1, 0, 1, 3);
     ElidedLabel* unselected_title = bound_label(section, v.unselected_title_var, "Title");
+    unselected_title->setAccessibleName("Unselected VFO");
     unselected_title->setContentsMargins(0, 12, 0, 6);
     grid->addWidget(unselected_title, 1, 3, 1, 3);
 
@@ -196,18 +202,20 @@ void LivePanel::_build() {
     grid->addWidget(_unselected_readout, 2, 3, 1, 2);
 
     // Rows 3 and 4: mode and band of each VFO.
-    auto add_pair = [&](int row, int column, const char* text, Bound<std::string>& value, int top) {
+    auto add_pair = [&](int row, int column, const char* text, Bound<std::string>& value, int top,
+                        const char* spoken) {
         QLabel* name = caption(section, text, 10, Qt::AlignLeft);
         ElidedLabel* shown = bound_label(section, value, nullptr);
+        shown->setAccessibleName(QString::fromUtf8(spoken));
         name->setContentsMargins(0, top, 0, 0);
         shown->setContentsMargins(0, top, 0, 0);
         grid->addWidget(name, row, column);
         grid->addWidget(shown, row, column + 1);
     };
-    add_pair(3, 0, "Mode:", v.selected_mode_var, 8);
-    add_pair(3, 3, "Mode:", v.unselected_mode_var, 8);
-    add_pair(4, 0, "Band:", v.selected_band_var, 0);
-    add_pair(4, 3, "Band:", v.unselected_band_var, 0);
+    add_pair(3, 0, "Mode:", v.selected_mode_var, 8, "Selected VFO mode");
+    add_pair(3, 3, "Mode:", v.unselected_mode_var, 8, "Unselected VFO mode");
+    add_pair(4, 0, "Band:", v.selected_band_var, 0, "Selected VFO band");
+    add_pair(4, 3, "Band:", v.unselected_band_var, 0, "Unselected VFO band");
 
     // Row 5: a separator across the panel.
     auto* rule_holder = new QWidget(section);

@@ -124,9 +124,11 @@ void SplitPanel::_build() {
         grid->addWidget(padded(section, button, 4, 0, 4, 0), row, column, 1, span);
         return button;
     };
-    auto add_state_label = [&](const char* name, Bound<std::string>& value, int row) {
+    auto add_state_label = [&](const char* name, const char* spoken, Bound<std::string>& value,
+                               int row) {
         auto* label = new ElidedLabel(section);
         label->setObjectName(QString::fromLatin1(name));
+        label->setAccessibleName(QString::fromUtf8(spoken));
         set_variant(label, "Title");
         bind_label(label, value);
         label->setContentsMargins(4, 0, 16, 0);
@@ -135,16 +137,20 @@ void SplitPanel::_build() {
 
     // Row 0: the split state and its three buttons.
     grid->addWidget(text_label(section, "Split:", 0), 0, 0);
-    add_state_label("splitStatusLabel", v.split_status_var, 0);
+    add_state_label("splitStatusLabel", "Split state", v.split_status_var, 0);
     _split_on_btn = add_button("splitOnButton", "On", "Big", 0, 2, 1, &SplitPanel::_on_split_on);
     _split_off_btn =
         add_button("splitOffButton", "Off", "Off", 0, 3, 1, &SplitPanel::_on_split_off);
+    // "On" and "Off" read alone say nothing of what they switch.
+    _split_on_btn->setAccessibleName("Split on");
+    _split_off_btn->setAccessibleName("Split off");
     add_button("toggleSplitButton", "Toggle Split", "Big", 0, 4, 1, &SplitPanel::_toggle_split);
 
     // Row 1: the offset.
     grid->addWidget(text_label(section, "TX Offset (Hz):", 10), 1, 0);
     _offset_spin = new OffsetSpinBox(section);
     _offset_spin->setObjectName("txOffsetSpin");
+    _offset_spin->setAccessibleName("TX offset (Hz)");
     _offset_spin->setFixedWidth(
         _offset_spin->fontMetrics().horizontalAdvance(QLatin1Char('0')) * 12 + 36);
     bind_spin(_offset_spin, v.tx_offset_var);
@@ -152,21 +158,24 @@ void SplitPanel::_build() {
     add_button("setTxOffsetButton", "Set TX Offset", "Big", 1, 2, 3, &SplitPanel::_apply_tx_offset);
 
     // Rows 2 and 3: receive and transmit frequencies.
-    auto add_freq_row = [&](const char* name, const char* text, Bound<std::string>& value, int row,
-                            int top) {
+    auto add_freq_row = [&](const char* name, const char* text, const char* spoken,
+                            Bound<std::string>& value, int row, int top) {
         grid->addWidget(text_label(section, text, top), row, 0);
         auto* field = new QLineEdit(section);
         field->setObjectName(QString::fromLatin1(name));
+        field->setAccessibleName(QString::fromUtf8(spoken));
         field->setReadOnly(true);
         bind_line_edit(field, value);
         grid->addWidget(padded(section, field, 0, top, 0, 0), row, 1, 1, 4);
     };
-    add_freq_row("splitRfFreqField", "RF Freq:", v.split_rf_freq_var, 2, 8);
-    add_freq_row("splitTxFreqField", "TX Freq:", v.split_tx_freq_var, 3, 6);
+    add_freq_row("splitRfFreqField", "RF Freq:", "Split receive frequency", v.split_rf_freq_var, 2,
+                 8);
+    add_freq_row("splitTxFreqField", "TX Freq:", "Split transmit frequency", v.split_tx_freq_var,
+                 3, 6);
 
     // Row 4: the clarifier.
     grid->addWidget(text_label(section, "XFC:", 6), 4, 0);
-    add_state_label("xfcStatusLabel", v.split_xfc_var, 4);
+    add_state_label("xfcStatusLabel", "XFC state", v.split_xfc_var, 4);
     add_button("xfcButton", "XFC", "Big", 4, 2, 1, &SplitPanel::_toggle_xfc);
 
     std::weak_ptr<bool> alive = _alive;

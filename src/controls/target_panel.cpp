@@ -155,34 +155,38 @@ void TargetPanel::_build() {
     QStringList steps;
     for (int step : FINE_STEPS) steps << QString::number(step);
 
-    auto place = [&](QWidget* widget, const char* name, int row, int column, int span = 1) {
+    // `spoken`: what a screen reader calls the control; the caption beside it ("Band:")
+    // would not tell it from the memory or scanner fields of the same caption.
+    auto place = [&](QWidget* widget, const char* name, int row, int column, int span = 1,
+                     const char* spoken = nullptr) {
         if (name) widget->setObjectName(QLatin1String(name));
+        if (spoken) widget->setAccessibleName(QString::fromUtf8(spoken));
         grid->addWidget(widget, row, column, 1, span);
     };
 
     // Row 0: band, frequency, nudge up.
     place(label(section, "Band:"), nullptr, 0, 0);
     _band_combo = read_only_combo(section, bands, v.target_band_var, 10);
-    place(_band_combo, "targetBand", 0, 1);
+    place(_band_combo, "targetBand", 0, 1, 1, "Target band");
     place(label(section, "Freq:", Qt::AlignRight), nullptr, 0, 2);
     _freq_entry = new QLineEdit(section);
     _freq_entry->setMinimumWidth(chars_wide(_freq_entry, 14, 12));
     bind_line_edit(_freq_entry, v.target_freq_var);
-    place(_freq_entry, "targetFreq", 0, 3);
+    place(_freq_entry, "targetFreq", 0, 3, 1, "Target frequency (MHz)");
     _up_btn = new QPushButton(QString::fromUtf8("▲"), section);
-    place(_up_btn, "nudgeUp", 0, 4);
+    place(_up_btn, "nudgeUp", 0, 4, 1, "Nudge frequency up");
 
     // Row 1: mode, filter, nudge down, step.
     place(label(section, "Mode:"), nullptr, 1, 0);
     _mode_combo = read_only_combo(section, modes, v.target_mode_var, 12);
-    place(_mode_combo, "targetMode", 1, 1);
+    place(_mode_combo, "targetMode", 1, 1, 1, "Target mode");
     place(label(section, "Filter:", Qt::AlignRight), nullptr, 1, 2);
     _filter_combo = read_only_combo(section, {"FIL1", "FIL2", "FIL3"}, v.target_filter_var, 10);
-    place(_filter_combo, "targetFilter", 1, 3);
+    place(_filter_combo, "targetFilter", 1, 3, 1, "Target filter");
     _down_btn = new QPushButton(QString::fromUtf8("▼"), section);
-    place(_down_btn, "nudgeDown", 1, 4);
+    place(_down_btn, "nudgeDown", 1, 4, 1, "Nudge frequency down");
     _step_combo = read_only_combo(section, steps, v.fine_step_var, 8);
-    place(_step_combo, "fineStep", 1, 5);
+    place(_step_combo, "fineStep", 1, 5, 1, "Step (Hz)");
 
     // Row 2: the Set buttons, two columns each.
     struct SetEntry {

@@ -34,6 +34,7 @@ void TxTimeoutPanel::_build() {
 
     auto* seconds = new QSpinBox(section);
     seconds->setObjectName("txTimeoutSeconds");
+    seconds->setAccessibleName("TX timeout (s)");
     seconds->setRange(TX_TIMEOUT_MIN_S, TX_TIMEOUT_MAX_S);  // before binding (default max 99)
     seconds->setSingleStep(1);
     // About eight characters wide, like the other small entry fields.

@@ -34,9 +34,11 @@ std::optional<PackageCopy> package_memory_copy() {
 }
 
 QComboBox* choice_box(QWidget* parent, const QStringList& values, int width_chars,
-                      Bound<std::string>& value, const char* object_name) {
+                      Bound<std::string>& value, const char* object_name, const char* spoken) {
     auto* combo = new ElidingComboBox(parent, width_chars);
     combo->setObjectName(QString::fromLatin1(object_name));
+    // Named for a screen reader, which would otherwise call the box by its choice.
+    combo->setAccessibleName(QString::fromUtf8(spoken));
     combo->setEditable(false);
     combo->addItems(values);
     bind_combo(combo, value);
@@ -95,26 +97,29 @@ void MemoriesPanel::_build() {
         modes << QString::fromUtf8(mode.name.data(), static_cast<int>(mode.name.size()));
 
     grid->addWidget(text_label(section, "Slot (1-30):"), 0, 0);
-    grid->addWidget(choice_box(section, slot_names, 8, v.memory_slot_var, "memorySlotCombo"), 0, 1);
+    grid->addWidget(choice_box(section, slot_names, 8, v.memory_slot_var, "memorySlotCombo", "Memory slot"), 0, 1);
     grid->addWidget(text_label(section, "Name:", Qt::AlignRight), 0, 2);
     auto* name_edit = new QLineEdit(section);
     name_edit->setObjectName("memoryNameEdit");
+    name_edit->setAccessibleName("Memory name");
     bind_line_edit(name_edit, memory_name_var);
     grid->addWidget(name_edit, 0, 3);
 
     grid->addWidget(text_label(section, "Band:"), 1, 0);
-    grid->addWidget(choice_box(section, bands, 8, memory_band_var, "memoryBandCombo"), 1, 1);
+    grid->addWidget(choice_box(section, bands, 8, memory_band_var, "memoryBandCombo", "Memory band"), 1, 1);
     grid->addWidget(text_label(section, "Freq (MHz):"), 1, 2);
     auto* freq_edit = new QLineEdit(section);
     freq_edit->setObjectName("memoryFreqEdit");
+    freq_edit->setAccessibleName("Memory frequency (MHz)");
     bind_line_edit(freq_edit, memory_freq_var);
     grid->addWidget(freq_edit, 1, 3);
 
     grid->addWidget(text_label(section, "Mode:"), 2, 0);
-    grid->addWidget(choice_box(section, modes, 10, memory_mode_var, "memoryModeCombo"), 2, 1);
+    grid->addWidget(choice_box(section, modes, 10, memory_mode_var, "memoryModeCombo", "Memory mode"), 2, 1);
     grid->addWidget(text_label(section, "Filter:"), 2, 2);
     grid->addWidget(
-        choice_box(section, {"FIL1", "FIL2", "FIL3"}, 10, memory_filter_var, "memoryFilterCombo"),
+        choice_box(section, {"FIL1", "FIL2", "FIL3"}, 10, memory_filter_var, "memoryFilterCombo",
+                   "Memory filter"),
         2, 3);
 
     auto* buttons = new QWidget(section);
@@ -144,6 +149,7 @@ void MemoriesPanel::_build() {
 
     _memory_list = new QListWidget(section);
     _memory_list->setObjectName("memory_list");
+    _memory_list->setAccessibleName("Memory slots");
     _memory_list->setSelectionMode(QAbstractItemView::SingleSelection);
     _memory_list->setFont(QFont(mono_font_family()));
     _memory_list->setFixedHeight(_memory_list->fontMetrics().lineSpacing() * 10 + 8);
@@ -163,12 +169,14 @@ void MemoriesPanel::_build() {
     const struct {
         const char* text;
         const char* name;
+        const char* spoken;  // the arrow alone says nothing to a screen reader
         void (MemoriesPanel::*action)();
-    } steps[] = {{"\u25B2", "memoryPrevBtn", &MemoriesPanel::_memory_select_prev},
-                 {"\u25BC", "memoryNextBtn", &MemoriesPanel::_memory_select_next}};
+    } steps[] = {{"\u25B2", "memoryPrevBtn", "Previous memory", &MemoriesPanel::_memory_select_prev},
+                 {"\u25BC", "memoryNextBtn", "Next memory", &MemoriesPanel::_memory_select_next}};
     for (const auto& s : steps) {
         auto* button = new QPushButton(QString::fromUtf8(s.text), arrows);
         button->setObjectName(QString::fromLatin1(s.name));
+        button->setAccessibleName(QString::fromUtf8(s.spoken));
         button->setFixedWidth(button->fontMetrics().horizontalAdvance("MMM") + 8);
         QObject::connect(button, &QPushButton::clicked, section,
                          [this, action = s.action] { (this->*action)(); });

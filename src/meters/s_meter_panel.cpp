@@ -45,10 +45,11 @@ QStringList raw_readouts() {
     return texts;
 }
 
-QLabel* steady_label(QWidget* parent, const char* name, Bound<std::string>& value,
-                     const char* variant, const QStringList& texts) {
+QLabel* steady_label(QWidget* parent, const char* name, const char* spoken,
+                     Bound<std::string>& value, const char* variant, const QStringList& texts) {
     auto* label = new SteadyLabel(texts, parent);
     label->setObjectName(name);
+    label->setAccessibleName(QString::fromUtf8(spoken));
     set_variant(label, variant);
     bind_label(label, value);
     return label;
@@ -74,6 +75,7 @@ SMeterPanel::SMeterPanel(AppContext& app) : _app(app) {
     // Title style at 22-point bold: the one label meant to be read across the room.
     _label = new SteadyLabel(all_s_labels(""), _section);
     _label->setObjectName("sm_label");
+    _label->setAccessibleName("S-meter");
     set_variant(_label, "Title");
     _label->setStyleSheet(QStringLiteral("font: bold 22pt \"%1\";").arg(ui_font_family()));
     _label->setAlignment(Qt::AlignCenter);
@@ -81,9 +83,9 @@ SMeterPanel::SMeterPanel(AppContext& app) : _app(app) {
     grid->addWidget(_label, 0, 3, 2, 1);
 
     grid->addWidget(
-        steady_label(_section, "sm_peak", sm_peak_var, "Small", all_s_labels("Peak (3s): ")), 2, 0,
+        steady_label(_section, "sm_peak", "S-meter peak", sm_peak_var, "Small", all_s_labels("Peak (3s): ")), 2, 0,
         Qt::AlignLeft);
-    grid->addWidget(steady_label(_section, "sm_raw", sm_raw_var, "Small", raw_readouts()), 2, 1, 1,
+    grid->addWidget(steady_label(_section, "sm_raw", "S-meter raw reading", sm_raw_var, "Small", raw_readouts()), 2, 1, 1,
                     3, Qt::AlignLeft);
 
     app.place_section(Column::Left, 1, _section);

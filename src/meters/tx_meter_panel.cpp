@@ -73,6 +73,7 @@ QProgressBar* TxMeterPanel::_meter_row(QWidget* frame, int row, const QString& l
     const QString key = label.toLower();
     auto* bar = new QProgressBar(frame);
     bar->setObjectName("tx_" + key + "_bar");
+    bar->setAccessibleName(label + QStringLiteral(" meter"));
     bar->setRange(0, maximum);
     bar->setValue(0);
     bar->setTextVisible(false);
@@ -80,6 +81,7 @@ QProgressBar* TxMeterPanel::_meter_row(QWidget* frame, int row, const QString& l
 
     auto* shown = new SteadyLabel(widest_readouts(), frame);
     shown->setObjectName(key + "_meter");
+    shown->setAccessibleName(label + QStringLiteral(" reading"));
     set_variant(shown, "Title");
     bind_label(shown, readout);
     grid->addWidget(shown, row, 2);

@@ -42,10 +42,13 @@ QLabel* text_label(QWidget* parent, const char* text) {
     return label;
 }
 
-QComboBox* read_only_combo(QWidget* parent, const char* name, const QStringList& values,
-                           Bound<std::string>& value) {
+// `spoken`: the control's name for a screen reader, which the caption beside it ("Band:")
+// does not give.
+QComboBox* read_only_combo(QWidget* parent, const char* name, const char* spoken,
+                           const QStringList& values, Bound<std::string>& value) {
     auto* combo = new ElidingComboBox(parent, 10);
     combo->setObjectName(QString::fromLatin1(name));
+    combo->setAccessibleName(QString::fromUtf8(spoken));
     combo->setEditable(false);
     combo->addItems(values);
     combo->setMinimumWidth(chars_wide(combo, 10, 30));
@@ -53,9 +56,11 @@ QComboBox* read_only_combo(QWidget* parent, const char* name, const QStringList&
     return combo;
 }
 
-QLineEdit* entry(QWidget* parent, const char* name, Bound<std::string>& value) {
+QLineEdit* entry(QWidget* parent, const char* name, const char* spoken,
+                 Bound<std::string>& value) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QString::fromLatin1(name));
+    edit->setAccessibleName(QString::fromUtf8(spoken));
     edit->setMinimumWidth(chars_wide(edit, 12, 12));
     bind_line_edit(edit, value);
     return edit;
@@ -102,60 +107,71 @@ void ScannerPanel::_build() {
         levels << QString::fromUtf8(level.label.data(), int(level.label.size()));
 
     grid->addWidget(text_label(section, "Band:"), 0, 0);
-    _band_combo = read_only_combo(section, "scanBandCombo", bands, v.scan_band_var);
+    _band_combo = read_only_combo(section, "scanBandCombo", "Scan band", bands, v.scan_band_var);
     grid->addWidget(_band_combo, 0, 1);
     grid->addWidget(text_label(section, "Mode:"), 0, 2);
-    grid->addWidget(read_only_combo(section, "scanModeCombo", modes, v.scan_mode_var), 0, 3);
+    grid->addWidget(read_only_combo(section, "scanModeCombo", "Scan mode", modes,
+                                     v.scan_mode_var), 0, 3);
 
     grid->addWidget(text_label(section, "From (MHz):"), 1, 0);
-    grid->addWidget(entry(section, "scanFromEdit", v.scan_from_var), 1, 1);
+    grid->addWidget(entry(section, "scanFromEdit", "Scan from (MHz)", v.scan_from_var), 1, 1);
     grid->addWidget(text_label(section, "To (MHz):"), 1, 2);
-    grid->addWidget(entry(section, "scanToEdit", v.scan_to_var), 1, 3);
+    grid->addWidget(entry(section, "scanToEdit", "Scan to (MHz)", v.scan_to_var), 1, 3);
 
     grid->addWidget(text_label(section, "Step (Hz):"), 2, 0);
-    grid->addWidget(read_only_combo(section, "scanStepCombo", STEP_CHOICES, v.scan_step_var), 2, 1);
+    grid->addWidget(read_only_combo(section, "scanStepCombo", "Scan step (Hz)",
+                                     STEP_CHOICES, v.scan_step_var), 2, 1);
     grid->addWidget(text_label(section, "Pause (s):"), 2, 2);
     _pause_spin = new QSpinBox(section);
     _pause_spin->setObjectName("scanPauseSpin");
+    _pause_spin->setAccessibleName("Scan pause (s)");
     _pause_spin->setRange(1, 15);
     _pause_spin->setFixedWidth(chars_wide(_pause_spin, 5, 36));
     bind_spin(_pause_spin, v.scan_pause_var);
     grid->addWidget(_pause_spin, 2, 3, Qt::AlignLeft);
 
     grid->addWidget(text_label(section, "Stop at:"), 3, 0);
-    grid->addWidget(read_only_combo(section, "scanMinSCombo", levels, v.scan_min_s_var), 3, 1);
+    grid->addWidget(read_only_combo(section, "scanMinSCombo", "Stop at signal",
+                                     levels, v.scan_min_s_var), 3, 1);
 
     auto* buttons = new QWidget(section);
     auto* row = new QHBoxLayout(buttons);
     row->setContentsMargins(0, 6, 0, 6);
-    auto add_button = [&](const char* name, const char* text, void (ScannerPanel::*action)()) {
+    // `spoken`: the name a screen reader gives, without the symbol the text starts with
+    // and saying what is started or stopped.
+    auto add_button = [&](const char* name, const char* text, const char* spoken,
+                          void (ScannerPanel::*action)()) {
         auto* button = new QPushButton(QString::fromUtf8(text), buttons);
         button->setObjectName(QString::fromLatin1(name));
+        button->setAccessibleName(QString::fromUtf8(spoken));
         set_variant(button, "Big");
         QObject::connect(button, &QPushButton::clicked, button,
                          [this, action] { (this->*action)(); });
         row->addWidget(button, 1);
         return button;
     };
-    _start_btn = add_button("scanStartButton", START_TEXT, &ScannerPanel::_scanner_start);
-    _pause_btn = add_button("scanPauseButton", PAUSE_TEXT, &ScannerPanel::_scanner_pause_resume);
-    add_button("scanStopButton", STOP_TEXT, &ScannerPanel::_scanner_stop);
+    _start_btn =
+        add_button("scanStartButton", START_TEXT, "Start scan", &ScannerPanel::_scanner_start);
+    _pause_btn = add_button("scanPauseButton", PAUSE_TEXT, "Pause or resume scan",
+                            &ScannerPanel::_scanner_pause_resume);
+    add_button("scanStopButton", STOP_TEXT, "Stop scan", &ScannerPanel::_scanner_stop);
     grid->addWidget(buttons, 4, 0, 1, 4);
 
-    auto add_readout = [&](const char* name, Bound<std::string>& value, const char* variant,
-                           int row_index, int column, int span) {
+    auto add_readout = [&](const char* name, const char* spoken, Bound<std::string>& value,
+                           const char* variant, int row_index, int column, int span) {
         auto* label = new ElidedLabel(section);
         label->setObjectName(QString::fromLatin1(name));
+        label->setAccessibleName(QString::fromUtf8(spoken));
         if (variant) set_variant(label, variant);
         bind_label(label, value);
         grid->addWidget(label, row_index, column, 1, span);
     };
     grid->addWidget(text_label(section, "Status:"), 5, 0);
-    add_readout("scanStatusLabel", v.scan_status_var, "Title", 5, 1, 1);
+    add_readout("scanStatusLabel", "Scan status", v.scan_status_var, "Title", 5, 1, 1);
     grid->addWidget(text_label(section, "Current:"), 5, 2);
-    add_readout("scanCurrentLabel", v.scan_current_var, nullptr, 5, 3, 1);
+    add_readout("scanCurrentLabel", "Scan frequency", v.scan_current_var, nullptr, 5, 3, 1);
     grid->addWidget(text_label(section, "Last found:"), 6, 0);
-    add_readout("scanFoundLabel", v.scan_found_var, "Title", 6, 1, 3);
+    add_readout("scanFoundLabel", "Last found", v.scan_found_var, "Title", 6, 1, 3);
 
     // `activated` is the operator's pick only; the binding has stored it by then.
     QObject::connect(_band_combo, &QComboBox::activated, _band_combo,

@@ -173,10 +173,13 @@ void DspAudioPanel::_build() {
         }
         full_row(holder);
     };
+    // `spoken`, when given: the button's name for a screen reader, without the symbol
+    // its text starts with.
     const auto button = [&](const char* text, const char* name, const char* variant,
-                            std::function<void()> action) {
+                            std::function<void()> action, const char* spoken = nullptr) {
         auto* b = new QPushButton(QString::fromUtf8(text), parent);
         b->setObjectName(name);
+        if (spoken) b->setAccessibleName(QString::fromUtf8(spoken));
         set_variant(b, variant);
         QObject::connect(b, &QPushButton::clicked, b, [action = std::move(action)] { action(); });
         return b;
@@ -190,14 +193,18 @@ void DspAudioPanel::_build() {
     grid->addWidget(new QLabel("Audio IN:", parent), row, 0);
     _dsp_in_combo = new QComboBox(parent);
     _dsp_in_combo->setObjectName("dspInCombo");
+    _dsp_in_combo->setAccessibleName("Audio input device");
     combo_width(_dsp_in_combo, 32);
     bind_combo(_dsp_in_combo, _vars._dsp_audio_device);
     grid->addWidget(_dsp_in_combo, row, 1, 1, 2);
-    grid->addWidget(button("↺ Refresh", "dspRefreshBtn", "Big", [this] { _dsp_refresh_devices(); }),
+    grid->addWidget(button(
+                        "↺ Refresh", "dspRefreshBtn", "Big", [this] { _dsp_refresh_devices(); },
+                        "Refresh audio devices"),
                     row++, 3);
     grid->addWidget(new QLabel("Audio OUT:", parent), row, 0);
     _dsp_out_combo = new QComboBox(parent);
     _dsp_out_combo->setObjectName("dspOutCombo");
+    _dsp_out_combo->setAccessibleName("Audio output device");
     combo_width(_dsp_out_combo, 32);
     bind_combo(_dsp_out_combo, _vars._dsp_out_device);
     grid->addWidget(_dsp_out_combo, row++, 1, 1, 2);
@@ -206,10 +213,12 @@ void DspAudioPanel::_build() {
     // never widens the column.
     auto* status = new ElidedLabel(parent);
     status->setObjectName("dspStatusLabel");
+    status->setAccessibleName("DSP status");
     set_variant(status, "Title");
     bind_label(status, _vars._dsp_status_var);
-    equal_row({button("▶  Start DSP", "dspStartBtn", "On", [this] { _dsp_start(); }),
-               button("■  Stop DSP", "dspStopBtn", "Danger", [this] { _dsp_stop(); }), status});
+    equal_row({button("▶  Start DSP", "dspStartBtn", "On", [this] { _dsp_start(); }, "Start DSP"),
+               button("■  Stop DSP", "dspStopBtn", "Danger", [this] { _dsp_stop(); }, "Stop DSP"),
+               status});
     full_row(separator(parent));
 
     // Level bars.
@@ -227,6 +236,8 @@ void DspAudioPanel::_build() {
     const auto check = [&](const char* text, Bound<bool>& value, const char* name) {
         auto* box = new QCheckBox(QString::fromUtf8(text), parent);
         box->setObjectName(QString::fromLatin1(name));
+        // The caption's line break would be read as part of the name.
+        box->setAccessibleName(box->text().replace(QLatin1Char('\n'), QLatin1Char(' ')));
         bind_check(box, value);
         return static_cast<QWidget*>(box);
     };
@@ -240,6 +251,7 @@ void DspAudioPanel::_build() {
     grid->addWidget(new QLabel("Hum freq (Hz):", parent), row, 0);
     auto* hum = new QComboBox(parent);
     hum->setObjectName("dspHumCombo");
+    hum->setAccessibleName("Hum frequency (Hz)");
     hum->addItems({"50", "60"});
     combo_width(hum, 6);
     bind_combo(hum, _vars._dsp_hum_freq_var);
@@ -252,6 +264,10 @@ void DspAudioPanel::_build() {
         QLabel* label = small_label("", parent);
         QSlider* slider = real_slider(parent, value, lo, hi, step, label, std::move(format));
         slider->setObjectName(name);
+        // Named by its caption, less the colon; the label beside it shows the value.
+        QString spoken = QString::fromUtf8(caption);
+        spoken.chop(1);
+        slider->setAccessibleName(spoken);
         grid->addWidget(slider, row, 1, 1, 2);
         grid->addWidget(label, row++, 3);
     };
@@ -273,6 +289,7 @@ void DspAudioPanel::_build() {
     grid->addWidget(small_label("Radio USB AF Output Level:", parent), row, 0);
     auto* af = new QSlider(Qt::Horizontal, parent);
     af->setObjectName("usbAfSlider");
+    af->setAccessibleName("Radio USB AF output level");
     af->setRange(0, 100);
     bind_slider(af, _usb_af_var);
     _usb_af_lbl = small_label(QString::number(_usb_af_var.get()), parent);
@@ -303,6 +320,7 @@ void DspAudioPanel::_build() {
         button("Copy Recording", "dspCopyBtn", "Big", [this] { _dsp_copy_recording(); });
     auto* rec_status = small_label("", parent);
     rec_status->setObjectName("dspRecStatusLabel");
+    rec_status->setAccessibleName("Recording status");
     bind_label(rec_status, _rec_status_var);
     equal_row({_rec_btn, _rec_copy_btn, rec_status});
 

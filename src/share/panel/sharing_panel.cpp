@@ -86,6 +86,8 @@ void SharingPanel::_build() {
         grid->addWidget(text_label(section, "Port:"), i, 1);
         server.port_spin = new QSpinBox(section);
         server.port_spin->setObjectName(name + "SharePort");
+        server.port_spin->setAccessibleName(QString::fromLatin1(protocol_name(server.protocol)) +
+                                            QStringLiteral(" port"));
         server.port_spin->setRange(kMinPort, kMaxPort);
         // A port takes effect when typed in full (Enter or leaving the field), never
         // digit by digit: each would move a running server.
@@ -95,6 +97,8 @@ void SharingPanel::_build() {
 
         server.status = new ElidedLabel(section);
         server.status->setObjectName(name + "ShareStatus");
+        server.status->setAccessibleName(QString::fromLatin1(protocol_name(server.protocol)) +
+                                         QStringLiteral(" status"));
         server.status->set_full_text(
             QString::fromLatin1(protocol_name(server.protocol)) + QStringLiteral(": off"));
         grid->addWidget(server.status, i, 3);
@@ -119,6 +123,7 @@ void SharingPanel::_build() {
 
     _client_list = new QTreeWidget(section);
     _client_list->setObjectName("shareClientList");
+    _client_list->setAccessibleName("Sharing clients");
     _client_list->setRootIsDecorated(false);
     _client_list->setSelectionMode(QAbstractItemView::NoSelection);
     _client_list->setFocusPolicy(Qt::NoFocus);
