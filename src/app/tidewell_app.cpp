@@ -13,7 +13,9 @@
 #include <QScrollArea>
 #include <QSerialPortInfo>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
+#include <utility>
 
 #include "app/app_identity.h"
 #include "app/equal_columns.h"
@@ -21,6 +23,7 @@
 #include "app/panels.h"
 #include "app/qt_path.h"
 #include "app/style.h"
+#include "app/tab_order.h"
 #include "app/window_geometry.h"
 #include "app/window_settings.h"
 #include "controls/live_panel.h"
@@ -194,6 +197,21 @@ void TidewellApp::place_section(Column column, int row, QWidget* section, bool g
     slot_layout->setContentsMargins(0, 0, 0, gap_below ? 10 : 0);
     slot_layout->addWidget(section);
     layout->addWidget(slot, row, 0);
+    _placed.push_back({column, row, section});
+}
+
+void TidewellApp::_chain_tab_order() {
+    std::vector<PlacedSection> placed = _placed;
+    std::stable_sort(placed.begin(), placed.end(), [](const auto& a, const auto& b) {
+        return std::pair(a.column == Column::Right, a.row) <
+               std::pair(b.column == Column::Right, b.row);
+    });
+    std::vector<QWidget*> order;
+    for (const PlacedSection& p : placed) {
+        const std::vector<QWidget*> inside = focus_reading_order(p.section);
+        order.insert(order.end(), inside.begin(), inside.end());
+    }
+    chain_tab_order(order);
 }
 
 void TidewellApp::_build_ui() {
@@ -241,6 +259,7 @@ void TidewellApp::_build_ui() {
     _target = built.target;
     _build_log_section();         // right 7
     _build_dsp_audio_panel();     // right 8 (its switch) and 9, shown by that switch
+    _chain_tab_order();
 
     _page_wheel = std::make_unique<PageWheel>(this, _scroll);
 }

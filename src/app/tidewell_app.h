@@ -222,6 +222,9 @@ private:
     void _on_record(const RadioRecord& record);
     void _apply_record(const RadioRecord& record);
     void _build_sharing();
+    // Tab goes through the placed sections in reading order: the left column top to
+    // bottom, then the right one.
+    void _chain_tab_order();
     // Any thread: straight into the log on the UI thread, posted from elsewhere.
     void _log_from_any_thread(const std::string& line);
 
@@ -248,6 +251,13 @@ private:
     QGridLayout* _left_column = nullptr;
     QGridLayout* _right_column = nullptr;
     QWidget* _log_button_row = nullptr;
+    // Every section as placed, for the tab order.
+    struct PlacedSection {
+        Column column;
+        int row;
+        QWidget* section;
+    };
+    std::vector<PlacedSection> _placed;
 
     std::uint64_t _record_subscription = 0;
     // The newest record not yet shown: the station may publish faster than the window
