@@ -23,6 +23,7 @@
 #include "app/panels.h"
 #include "app/qt_path.h"
 #include "app/style.h"
+#include "app/shortcuts.h"
 #include "app/tab_order.h"
 #include "app/window_geometry.h"
 #include "app/window_settings.h"
@@ -260,6 +261,7 @@ void TidewellApp::_build_ui() {
     _build_log_section();         // right 7
     _build_dsp_audio_panel();     // right 8 (its switch) and 9, shown by that switch
     _chain_tab_order();
+    assign_shortcuts(this);
 
     _page_wheel = std::make_unique<PageWheel>(this, _scroll);
 }
