@@ -17,6 +17,7 @@
 #include <chrono>
 #include <utility>
 
+#include "app/accessible_combo.h"
 #include "app/app_identity.h"
 #include "app/equal_columns.h"
 #include "app/page_wheel.h"
@@ -70,6 +71,7 @@ AppEnvironment AppEnvironment::real(const QString& data_dir) {
 TidewellApp::TidewellApp(AppEnvironment env, QWidget* parent)
     : QMainWindow(parent), _env(std::move(env)), _poster(this), _timers(this) {
     register_window_resources();
+    install_combo_box_names();
     set_app_user_model_id(WINDOWS_APP_ID);  // Windows only; elsewhere nothing happens
     setWindowTitle(QString::fromUtf8(APP_TITLE));
     if (QFile::exists(":/FTDX10.ico")) {

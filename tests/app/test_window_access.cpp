@@ -70,12 +70,7 @@ void collect_controls(QAccessibleInterface* node, QWidget* window,
     auto* widget = qobject_cast<QWidget*>(node->object());
     // A combo box's open list is a window of its own and is read with the box.
     if (widget && widget->window() != window) return;
-    if (widget && interactive(node->role())) {
-        // On Linux Qt's combo box reports its choice as its name and leaves the label to
-        // a relation; the name it is given is what the other platforms read.
-        const bool combo = qobject_cast<QComboBox*>(widget);
-        out.emplace_back(widget, combo ? widget->accessibleName() : node->text(QAccessible::Name));
-    }
+    if (widget && interactive(node->role())) out.emplace_back(widget, node->text(QAccessible::Name));
     for (int i = 0; i < node->childCount(); ++i) collect_controls(node->child(i), window, out);
 }
 
