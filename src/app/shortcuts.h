@@ -4,6 +4,7 @@
 // radio off, and all hold Ctrl or Alt, so typing in a field never sets one off.
 #pragma once
 
+#include <QKeyCombination>
 #include <vector>
 
 class QWidget;
@@ -11,8 +12,8 @@ class QWidget;
 namespace tidewell {
 
 struct ButtonShortcut {
-    const char* button;  // the button's object name
-    int keys;            // a Qt key with its modifiers
+    const char* button;    // the button's object name
+    QKeyCombination keys;  // a Qt key with its modifiers
 };
 
 // The buttons that have a shortcut, in the order the README lists them.

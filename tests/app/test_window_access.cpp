@@ -97,7 +97,9 @@ TEST(WindowAccess, EveryControlHasANameOfItsOwn) {
         EXPECT_FALSE(name.trimmed().isEmpty());
         EXPECT_NE(name, section_title(widget));
         const QString value = shown_value(widget);
-        if (!value.isEmpty()) EXPECT_NE(name, value);
+        if (!value.isEmpty()) {
+            EXPECT_NE(name, value);
+        }
         const auto [first, fresh] = named.emplace(name, widget->objectName());
         EXPECT_TRUE(fresh) << "the same name as " << first->second.toStdString();
     }
@@ -131,7 +133,9 @@ TEST(WindowAccess, ReadoutsAreNamedAndCarryTheirValue) {
         QAccessibleInterface* node = QAccessible::queryAccessibleInterface(label);
         const QString name = node->text(QAccessible::Name);
         EXPECT_FALSE(name.isEmpty());
-        if (!shown.isEmpty()) EXPECT_NE(name, shown);
+        if (!shown.isEmpty()) {
+            EXPECT_NE(name, shown);
+        }
         EXPECT_EQ(node->text(QAccessible::Description), shown);
     }
     EXPECT_EQ(QAccessible::queryAccessibleInterface(h.widget<QLabel>("scanStatusLabel"))
@@ -223,15 +227,16 @@ TEST(WindowAccess, TabVisitsEveryControlInReadingOrder) {
 TEST(WindowAccess, ShortcutsPressTheirButtonsAndNeverTransmit) {
     AppHarness h(AppOptions{}.with_ports({}));
     h.start_and_settle();
-    std::set<int> taken;
+    std::set<int> taken;  // each key with its modifiers, as one number
     for (const ButtonShortcut& entry : button_shortcuts()) {
         SCOPED_TRACE(entry.button);
         auto* button = h.widget<QAbstractButton>(entry.button);
         ASSERT_TRUE(button);
         const QKeySequence keys(entry.keys);
         EXPECT_EQ(button->shortcut(), keys);
-        EXPECT_TRUE(entry.keys & (Qt::CTRL | Qt::ALT)) << "a plain key would fire while typing";
-        EXPECT_TRUE(taken.insert(entry.keys).second) << "two buttons on the same keys";
+        EXPECT_TRUE(entry.keys.keyboardModifiers() & (Qt::ControlModifier | Qt::AltModifier))
+            << "a plain key would fire while typing";
+        EXPECT_TRUE(taken.insert(entry.keys.toCombined()).second) << "two buttons on the same keys";
         EXPECT_TRUE(button->toolTip().endsWith(
             " (" + keys.toString(QKeySequence::NativeText) + ")"))
             << button->toolTip().toStdString();

@@ -22,7 +22,9 @@ TEST(FrequencySteps, EachShownDigitStandsForItsStep) {
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.shown) + " at " + std::to_string(c.index));
         EXPECT_EQ(digit_exponent(c.shown, c.index), c.exponent);
-        if (c.exponent) EXPECT_EQ(digit_index(c.shown, *c.exponent), c.index);
+        if (c.exponent) {
+            EXPECT_EQ(digit_index(c.shown, *c.exponent), c.index);
+        }
     }
     EXPECT_EQ(digit_index("7.200000", 7), std::nullopt) << "no tens of megahertz below 10 MHz";
 }
