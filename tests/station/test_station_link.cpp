@@ -1,5 +1,7 @@
 // Opening and closing the link through the station: the record follows, and closing it,
 // even in the middle of a snapshot, is not mistaken for losing it.
+#include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -17,11 +19,13 @@ TEST_F(StationTest, DisconnectInTheMiddleOfASnapshotIsNoLossAndConnectStartsAfre
         losses.push_back(error);
     });
     std::promise<WorkOutcome> closed;
-    bool asked = false;
-    on_exchange = [&](const std::string& command) {
-        if (command != "MD0;" || asked) return;
-        asked = true;
-        station->disconnect([&](const WorkOutcome& outcome) { closed.set_value(outcome); });
+    // The hook stays with the fixture after this body has returned, and the station may
+    // still exchange until the fixture stops it: it holds its flag itself, and touches
+    // nothing of this body once the flag is set.
+    auto asked = std::make_shared<std::atomic<bool>>(false);
+    on_exchange = [this, asked, &closed](const std::string& command) {
+        if (command != "MD0;" || asked->exchange(true)) return;
+        station->disconnect([&closed](const WorkOutcome& outcome) { closed.set_value(outcome); });
     };
     station->start_polling();
     EXPECT_TRUE(closed.get_future().get().ok());

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -47,12 +48,10 @@ TEST_F(StationTest, UnkeyGoesFirstThenOperatorWorkInOrderThenClientWork) {
 // The snapshot's only "MD0" read; right after it the unkey asked for meanwhile must go out,
 // and the rest of the snapshot after that.
 TEST_F(StationTest, RunningSnapshotLetsAnUnkeyThroughAtItsNextReadBoundary) {
-    bool asked = false;
-    on_exchange = [&](const std::string& sent) {
-        if (sent == "MD0;" && !asked) {
-            asked = true;
-            station->unkey();
-        }
+    // Held by the hook itself: the station may still exchange after this body returns.
+    auto asked = std::make_shared<std::atomic<bool>>(false);
+    on_exchange = [this, asked](const std::string& sent) {
+        if (sent == "MD0;" && !asked->exchange(true)) station->unkey();
     };
     station->start_polling();
     ASSERT_TRUE(eventually([&] { return station->record().has_reading; }));
@@ -83,9 +82,11 @@ TEST_F(StationTest, UnitsOfWorkReachTheRadioBackToBackWhilePollsAndOtherClientsR
         std::snprintf(text, sizeof text, "%s%09lld;", name, static_cast<long long>(hz));
         return std::string(text);
     };
-    std::atomic<int> snapshots_begun{0};
-    on_exchange = [&](const std::string& command) {
-        if (command == "VS;") ++snapshots_begun;
+    // Held by the hook too: the station may still exchange after this body returns.
+    auto begun = std::make_shared<std::atomic<int>>(0);
+    std::atomic<int>& snapshots_begun = *begun;
+    on_exchange = [begun](const std::string& command) {
+        if (command == "VS;") ++*begun;
     };
 
     station->start_polling();
