@@ -19,8 +19,6 @@ namespace tidewell {
 
 namespace {
 
-// One notch of a standard wheel.
-constexpr int NOTCH = 120;
 // Enough for any frequency in megahertz with its six decimals.
 constexpr int MAX_TYPED_CHARS = 12;
 
@@ -100,8 +98,7 @@ std::optional<std::int64_t> FrequencyReadout::shown_hz() const {
     // Only the readout's own form: a status text ("-") or any other text is no frequency.
     const std::string text = full_text().toStdString();
     if (text.find('.') == std::string::npos) return std::nullopt;
-    auto hz = typed_frequency(text);
-    return hz;
+    return typed_frequency(text);
 }
 
 std::optional<int> FrequencyReadout::marked_exponent() const {
@@ -192,13 +189,7 @@ void FrequencyReadout::wheelEvent(QWheelEvent* event) {
         _step_exponent = *under;
         _set_hover(under);
     }
-    const int delta = event->angleDelta().y();
-    // A turn the other way starts afresh.
-    if ((delta > 0 && _wheel_rest < 0) || (delta < 0 && _wheel_rest > 0)) _wheel_rest = 0;
-    _wheel_rest += delta;
-    const int notches = _wheel_rest / NOTCH;
-    _wheel_rest -= notches * NOTCH;
-    _step(_step_exponent, notches, true);
+    _step(_step_exponent, _notches.take(event->angleDelta().y()), true);
 }
 
 void FrequencyReadout::keyPressEvent(QKeyEvent* event) {
@@ -284,7 +275,7 @@ void FrequencyReadout::mouseMoveEvent(QMouseEvent* event) {
 
 void FrequencyReadout::leaveEvent(QEvent* event) {
     _set_hover(std::nullopt);
-    _wheel_rest = 0;
+    _notches.reset();
     ElidedLabel::leaveEvent(event);
 }
 

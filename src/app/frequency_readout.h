@@ -15,6 +15,7 @@
 #include <string>
 
 #include "app/elided_widgets.h"
+#include "app/wheel_notches.h"
 
 namespace tidewell {
 
@@ -74,8 +75,7 @@ class FrequencyReadout : public ElidedLabel {
     int _step_exponent = 3;  // 1 kHz until the operator picks another digit
     std::optional<int> _hover_exponent;
     std::optional<QString> _typed;
-    // Wheel travel not yet worth a whole notch (fine-grained wheels and touchpads).
-    int _wheel_rest = 0;
+    WheelNotches _notches;
 };
 
 }  // namespace tidewell

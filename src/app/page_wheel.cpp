@@ -17,9 +17,6 @@ namespace tidewell {
 
 namespace {
 
-// One notch of a standard wheel.
-constexpr int NOTCH = 120;
-
 // A frequency readout tunes with the wheel whether focused or not.
 bool tunes_with_wheel(const QWidget* widget) {
     for (const QWidget* w = widget; w; w = w->isWindow() ? nullptr : w->parentWidget()) {
@@ -77,13 +74,7 @@ bool PageWheel::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void PageWheel::_scroll_page(int angle_delta) {
-    // A turn the other way starts afresh.
-    if ((angle_delta > 0 && _pending_delta < 0) || (angle_delta < 0 && _pending_delta > 0)) {
-        _pending_delta = 0;
-    }
-    _pending_delta += angle_delta;
-    const int notches = _pending_delta / NOTCH;  // cut toward zero
-    _pending_delta -= notches * NOTCH;
+    const int notches = _notches.take(angle_delta);
     if (notches == 0) return;
     // Turning the wheel away from the operator (a positive delta) scrolls up.
     QScrollBar* bar = _page->verticalScrollBar();

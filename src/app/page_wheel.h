@@ -12,6 +12,8 @@
 #include <QObject>
 #include <QPointer>
 
+#include "app/wheel_notches.h"
+
 class QScrollArea;
 class QWidget;
 
@@ -35,8 +37,7 @@ class PageWheel : public QObject {
 
     QPointer<QWidget> _window;
     QPointer<QScrollArea> _page;
-    // Wheel travel not yet worth a whole notch (fine-grained wheels and touchpads).
-    int _pending_delta = 0;
+    WheelNotches _notches;
 };
 
 }  // namespace tidewell
