@@ -73,6 +73,10 @@ TEST_F(ScannerTest, StartRefusesASecondRunAndWhileTransmitting) {
     EXPECT_TRUE(traffic.commands().empty());
     click("scanStopButton");
     ASSERT_TRUE(wait_status("Idle"));
+    // The stop's own refresh comes 200 ms (real time) later; let it finish so its
+    // exchanges are not taken for the refused start's.
+    h.pump_for(300);
+    ASSERT_TRUE(h.settle_actions());
 
     h.radio().set_mox(true);
     ASSERT_TRUE(wait_for([&] { return h.vars().rx_tx_var.get() == "TX"; }));
