@@ -12,7 +12,10 @@ extra=()
 [ "$kind" = thread ] && extra+=(-DTIDEWELL_CORE_ONLY=ON)
 dir="build-${kind/address/asan}"
 dir="${dir/thread/tsan}"
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTIDEWELL_SANITIZE="$kind" \
+# Line tables are all a sanitizer report needs, and full debug information costs a fifth
+# of the compile time.
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 \
+  -DTIDEWELL_SANITIZE="$kind" \
   -DTIDEWELL_BENCH=OFF "${extra[@]}" >/dev/null
 cmake --build "$dir" -j"$(nproc)"
 mkdir -p "$dir/xdg-runtime" && chmod 700 "$dir/xdg-runtime"
