@@ -137,7 +137,7 @@ LevelsPanel::Row* LevelsPanel::_row_of(QObject* slider) {
 void LevelsPanel::_on_slider(Row& r) {
     if (r.updating) return;
     const long long position = r.value->get();
-    r.live->set(std::to_string(position) + (r.percent ? "%" : ""));
+    r.live->set(_readout_text(r, position));
     _app.cancel_after(*r.send_after_id);
     Row* rp = &r;
     *r.send_after_id = _app.after(SEND_DELAY_MS, [this, rp] { _send_from_slider(*rp); });
@@ -186,7 +186,12 @@ void LevelsPanel::_show_level(Row& r, long long level) {
         r.updating = true;
         r.value->set(level);
     }
-    r.live->set(std::to_string(level) + (r.percent ? "%" : ""));
+    r.live->set(_readout_text(r, level));
+}
+
+// What the readout beside a slider says: the level, with "%" on the percent rows.
+std::string LevelsPanel::_readout_text(const Row& r, long long level) {
+    return std::to_string(level) + (r.percent ? "%" : "");
 }
 
 bool LevelsPanel::held(Level level) const {

@@ -106,6 +106,7 @@ class LevelsPanel : public QObject, public Panel {
     void _build();
     void _on_slider(Row& r);
     void _show_level(Row& r, long long level);
+    static std::string _readout_text(const Row& r, long long level);
     void _send_from_slider(Row& r);
     Row* _row_of(QObject* slider);
 
