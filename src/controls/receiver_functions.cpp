@@ -17,6 +17,10 @@ constexpr std::array<const char*, 3> PREAMP_OBJECT_NAMES = {"ipoButton", "amp1Bu
                                                             "amp2Button"};
 constexpr std::array<const char*, 3> FUNCTION_OBJECT_NAMES = {"nbButton", "dnrButton",
                                                               "contourButton"};
+// What a screen reader calls each switch: its function, with the shown label in it, and
+// never its state, which the description says ("On" or "Off").
+constexpr std::array<const char*, 3> FUNCTION_SPOKEN = {
+    "Noise blanker (NB)", "Digital noise reduction (DNR)", "Contour and audio peak filter (CONT/APF)"};
 
 // Restyles only on a change, so a repeated paint costs no re-polish.
 void set_look(QPushButton* button, const char* variant) {
@@ -47,6 +51,7 @@ ReceiverFunctions::ReceiverFunctions(AppContext& app, QWidget* parent)
         Toggle& toggle = _functions[i];
         toggle.button = new QPushButton(_function_row);
         toggle.button->setObjectName(QLatin1String(FUNCTION_OBJECT_NAMES[i]));
+        toggle.button->setAccessibleName(QString::fromUtf8(FUNCTION_SPOKEN[i]));
         QObject::connect(toggle.button, &QPushButton::clicked, toggle.button,
                          [this, i] { _toggle(_functions[i]); });
         functions->addWidget(toggle.button, 0, i);
@@ -92,13 +97,18 @@ void ReceiverFunctions::_refresh_dsp_button(const std::string& label, bool on) {
         if (label != toggle.label || !toggle.button) continue;
         toggle.button->setText(QString::fromUtf8(toggle.label) +
                                QLatin1String(on ? "  ON" : "  OFF"));
+        toggle.button->setAccessibleDescription(QLatin1String(on ? "On" : "Off"));
         set_look(toggle.button, on ? "DspOn" : "DspOff");
     }
 }
 
 void ReceiverFunctions::_refresh_preamp_buttons(int mode) {
     for (int i = 0; i < 3; ++i) {
-        if (_preamp_btns[i]) set_look(_preamp_btns[i], i == mode ? "DspOn" : "DspOff");
+        if (!_preamp_btns[i]) continue;
+        set_look(_preamp_btns[i], i == mode ? "DspOn" : "DspOff");
+        // The colour says which is in use; a screen reader hears it here.
+        _preamp_btns[i]->setAccessibleDescription(
+            QLatin1String(i == mode ? "Selected" : "Not selected"));
     }
 }
 

@@ -52,7 +52,7 @@ class ReceiverFunctions {
         QPushButton* button = nullptr;
         // What the latest click asked for while presses are still on their way, so a
         // second click before the first is done asks for the opposite of the first.
-        std::optional<bool> asked;
+        std::optional<bool> asked = std::nullopt;
         int in_flight = 0;
     };
     void _toggle(Toggle& toggle);

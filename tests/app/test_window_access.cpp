@@ -177,6 +177,39 @@ std::string describe(QWidget* widget) {
                   : "nothing";
 }
 
+// Switches that show their state in their text or only in their colour keep one name; a
+// screen reader hears the state as the description, which follows the radio.
+TEST(WindowAccess, SwitchesKeepTheirNameAndSayTheirState) {
+    AppHarness h(AppOptions{}.with_ports({}));
+    h.start_and_settle();
+    const auto spoken = [&](const char* object_name, QAccessible::Text part) {
+        auto* widget = h.widget<QWidget>(object_name);
+        QAccessibleInterface* face = widget ? QAccessible::queryAccessibleInterface(widget) : nullptr;
+        return face ? face->text(part).toStdString() : std::string("(no such control)");
+    };
+    for (const bool on : {true, false}) {
+        h.vars().nb_on_var.set(on);
+        h.vars().dnr_on_var.set(!on);
+        EXPECT_EQ(spoken("nbButton", QAccessible::Name), "Noise blanker (NB)");
+        EXPECT_EQ(spoken("nbButton", QAccessible::Description), on ? "On" : "Off");
+        EXPECT_EQ(spoken("dnrButton", QAccessible::Description), on ? "Off" : "On");
+    }
+    const char* preamps[] = {"ipoButton", "amp1Button", "amp2Button"};
+    for (long long mode : {2, 0, 1}) {
+        h.vars().preamp_mode_var.set(mode);
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(spoken(preamps[i], QAccessible::Description),
+                      i == mode ? "Selected" : "Not selected")
+                << preamps[i] << " with mode " << mode;
+        }
+    }
+    for (const char* state : {"On", "Off"}) {
+        h.click("_log_cat_btn");
+        EXPECT_EQ(spoken("_log_cat_btn", QAccessible::Name), "Log CAT Traffic");
+        EXPECT_EQ(spoken("_log_cat_btn", QAccessible::Description), state);
+    }
+}
+
 TEST(WindowAccess, TabVisitsEveryControlInReadingOrder) {
     AppHarness h(AppOptions{}.with_ports({}));
     TidewellApp& app = h.start_and_settle();
