@@ -203,6 +203,13 @@ TEST(WindowAccess, SwitchesKeepTheirNameAndSayTheirState) {
                 << preamps[i] << " with mode " << mode;
         }
     }
+    for (const bool split : {true, false}) {
+        h.vars().split_status_var.set(split ? "ON" : "OFF");
+        EXPECT_EQ(spoken("splitOnButton", QAccessible::Description),
+                  split ? "Selected" : "Not selected");
+        EXPECT_EQ(spoken("splitOffButton", QAccessible::Description),
+                  split ? "Not selected" : "Selected");
+    }
     for (const char* state : {"On", "Off"}) {
         h.click("_log_cat_btn");
         EXPECT_EQ(spoken("_log_cat_btn", QAccessible::Name), "Log CAT Traffic");
