@@ -9,7 +9,12 @@ seconds="${1:-60}"
 bash scripts/install-deps.sh
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DTIDEWELL_FUZZ=ON -DTIDEWELL_CORE_ONLY=ON -DTIDEWELL_BENCH=OFF >/dev/null
-cmake --build build-fuzz -j"$(nproc)"
+# The fuzzers alone: the tree also holds the core's tests, which this run does not use.
+targets=()
+for dir in fuzz/*/; do
+  [ -f "$dir/CMakeLists.txt" ] && targets+=("fuzz_$(basename "$dir")")
+done
+cmake --build build-fuzz -j"$(nproc)" --target "${targets[@]}"
 
 status=0
 for dir in fuzz/*/; do

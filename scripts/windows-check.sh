@@ -72,7 +72,8 @@ trap cleanup_wine EXIT
 # --- The core and its tests, built for Windows and run under Wine --------------------------
 step "cross build"
 cmake -S . -B "$out/core" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTIDEWELL_CORE_ONLY=ON -DTIDEWELL_BENCH=OFF \
+  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -DNDEBUG" \
+  -DTIDEWELL_CORE_ONLY=ON -DTIDEWELL_BENCH=OFF \
   -DCMAKE_PREFIX_PATH="$deps" -DCMAKE_CXX_FLAGS="-Werror" >/dev/null
 cmake --build "$out/core" -j"$jobs"
 
