@@ -6,6 +6,7 @@
 #include <QVariant>
 #include <exception>
 
+#include "app/spoken_state.h"
 #include "app/style.h"
 
 namespace tidewell {
@@ -97,7 +98,7 @@ void ReceiverFunctions::_refresh_dsp_button(const std::string& label, bool on) {
         if (label != toggle.label || !toggle.button) continue;
         toggle.button->setText(QString::fromUtf8(toggle.label) +
                                QLatin1String(on ? "  ON" : "  OFF"));
-        toggle.button->setAccessibleDescription(QLatin1String(on ? "On" : "Off"));
+        say_on_off(toggle.button, on);
         set_look(toggle.button, on ? "DspOn" : "DspOff");
     }
 }
@@ -106,9 +107,7 @@ void ReceiverFunctions::_refresh_preamp_buttons(int mode) {
     for (int i = 0; i < 3; ++i) {
         if (!_preamp_btns[i]) continue;
         set_look(_preamp_btns[i], i == mode ? "DspOn" : "DspOff");
-        // The colour says which is in use; a screen reader hears it here.
-        _preamp_btns[i]->setAccessibleDescription(
-            QLatin1String(i == mode ? "Selected" : "Not selected"));
+        say_selected(_preamp_btns[i], i == mode);
     }
 }
 

@@ -14,6 +14,7 @@
 
 #include "app/binding.h"
 #include "app/elided_widgets.h"
+#include "app/spoken_state.h"
 #include "app/style.h"
 #include "radio/radio_tables.h"
 
@@ -190,11 +191,8 @@ void SplitPanel::_refresh_split_buttons(bool is_on) {
     if (!_split_on_btn || !_split_off_btn) return;
     set_look(_split_on_btn, is_on ? "On" : "Big");
     set_look(_split_off_btn, is_on ? "Big" : "Off");
-    // The lit button shows the radio's split state by colour; a screen reader hears it.
-    _split_on_btn->setAccessibleDescription(is_on ? QStringLiteral("Selected")
-                                                  : QStringLiteral("Not selected"));
-    _split_off_btn->setAccessibleDescription(is_on ? QStringLiteral("Not selected")
-                                                   : QStringLiteral("Selected"));
+    say_selected(_split_on_btn, is_on);
+    say_selected(_split_off_btn, !is_on);
 }
 
 std::optional<std::int64_t> SplitPanel::_read_offset() const {

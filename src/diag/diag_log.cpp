@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <utility>
 
+#include "app/spoken_state.h"
 #include "app/style.h"
 
 namespace tidewell {
@@ -36,13 +37,12 @@ DiagLog::DiagLog(AppContext& app, QWidget* button_row, std::function<void()> cle
     _log_tx_btn = make(0, TX_OFF_TEXT, "_log_tx_btn");
     _log_cat_btn = make(1, CAT_OFF_TEXT, "_log_cat_btn");
     _log_hb_btn = make(2, HB_OFF_TEXT, "_log_hb_btn");
-    // A screen reader keeps the switch's name whatever it shows; the state is its
-    // description.
+    // A screen reader keeps the switch's name whatever it shows.
     for (auto [button, text] : {std::pair{_log_tx_btn, TX_OFF_TEXT},
                                 std::pair{_log_cat_btn, CAT_OFF_TEXT},
                                 std::pair{_log_hb_btn, HB_OFF_TEXT}}) {
         button->setAccessibleName(QString::fromUtf8(text));
-        button->setAccessibleDescription(QStringLiteral("Off"));
+        _show_switch(button, text, false);
     }
     _log_clear_btn = make(3, "Clear Log", "_log_clear_btn");
     QObject::connect(_log_tx_btn, &QPushButton::clicked, button_row,
@@ -59,7 +59,7 @@ DiagLog::~DiagLog() = default;
 
 void DiagLog::_show_switch(QPushButton* button, const char* off_text, bool on) {
     button->setText(QString::fromUtf8(off_text) + (on ? QStringLiteral("  ON") : QString()));
-    button->setAccessibleDescription(on ? QStringLiteral("On") : QStringLiteral("Off"));
+    say_on_off(button, on);
     set_variant(button, on ? "On" : "Big");
 }
 

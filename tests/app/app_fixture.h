@@ -405,6 +405,15 @@ class AppHarness {
     }
 
     TidewellApp& app() { return *_app; }
+    // Shows the window at the given size as the desktop's active window, which keyboard
+    // focus and shortcuts need; false when it did not become active.
+    bool show_active(int width = 1600, int height = 980) {
+        _app->showNormal();
+        _app->resize(width, height);
+        QApplication::setActiveWindow(_app.get());
+        pump_for(300);
+        return _app->isActiveWindow();
+    }
     AppVars& vars() { return _app->vars(); }
     SimRadio& radio() { return *_radio; }
     RecordingDialogs& dialogs() { return *_dialogs; }

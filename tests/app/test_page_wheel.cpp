@@ -23,11 +23,7 @@ class PageWheelTest : public ::testing::Test {
   protected:
     void SetUp() override {
         h.start_and_settle();
-        TidewellApp& app = h.app();
-        app.showNormal();
-        app.resize(1600, 700);  // short, so the page has room to scroll
-        QApplication::setActiveWindow(&app);
-        h.pump_for(300);
+        h.show_active(1600, 700);  // short, so the page has room to scroll
         scroll = h.widget<QScrollArea>("mainScroll");
         ASSERT_TRUE(scroll);
         page = scroll->verticalScrollBar();

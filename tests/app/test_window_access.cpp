@@ -220,11 +220,7 @@ TEST(WindowAccess, SwitchesKeepTheirNameAndSayTheirState) {
 TEST(WindowAccess, TabVisitsEveryControlInReadingOrder) {
     AppHarness h(AppOptions{}.with_ports({}));
     TidewellApp& app = h.start_and_settle();
-    app.showNormal();
-    app.resize(1600, 980);
-    QApplication::setActiveWindow(&app);
-    h.pump_for(300);
-    ASSERT_TRUE(app.isActiveWindow());
+    ASSERT_TRUE(h.show_active());
 
     for (const bool dsp_shown : {false, true}) {
         SCOPED_TRACE(dsp_shown ? "software DSP shown" : "software DSP hidden");

@@ -18,12 +18,8 @@ namespace {
 
 TEST(WindowShortcutKeys, EachPressClicksItsButtonOnceWhereverTheFocusRests) {
     AppHarness h(AppOptions{}.with_ports({}));
-    TidewellApp& app = h.start_and_settle();
-    app.showNormal();
-    app.resize(1600, 980);
-    QApplication::setActiveWindow(&app);
-    h.pump_for(300);
-    ASSERT_TRUE(app.isActiveWindow());
+    h.start_and_settle();
+    ASSERT_TRUE(h.show_active());
 
     std::map<std::string, int> clicks;
     for (const ButtonShortcut& entry : button_shortcuts()) {

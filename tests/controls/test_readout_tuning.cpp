@@ -25,11 +25,7 @@ bool starts_with(const std::string& text, const char* prefix) {
 class ReadoutTuningTest : public ::testing::Test {
   protected:
     void SetUp() override {
-        TidewellApp& app = w.h.app();
-        app.showNormal();
-        app.resize(1600, 980);
-        QApplication::setActiveWindow(&app);
-        w.h.pump_for(200);
+        w.h.show_active();
         w.h.app()._refresh_all();
         ASSERT_TRUE(w.h.settle_actions());
         selected = w.h.widget<FrequencyReadout>("selectedFrequency");
