@@ -8,6 +8,7 @@
 #include <QKeyEvent>
 #include <QWheelEvent>
 #include <QWindow>
+#include <future>
 
 #include "app/frequency_readout.h"
 #include "controls/live_panel.h"
@@ -21,6 +22,21 @@ namespace {
 bool starts_with(const std::string& text, const char* prefix) {
     return text.rfind(prefix, 0) == 0;
 }
+
+// Keeps the radio's worker on one exchange of the operator's until it goes out of scope,
+// so whatever the window asks for meanwhile waits behind it.
+class RadioBusy {
+  public:
+    explicit RadioBusy(AppHarness& h) {
+        h.app()._submit_operator_unit([gate = _release.get_future().share()](YaesuCAT&) {
+            gate.wait();
+        }, [] {});
+    }
+    ~RadioBusy() { _release.set_value(); }
+
+  private:
+    std::promise<void> _release;
+};
 
 class ReadoutTuningTest : public ::testing::Test {
   protected:
@@ -143,7 +159,13 @@ TEST_F(ReadoutTuningTest, TheKeyboardStepsMovesTheMarkAndTypesAFrequency) {
 TEST_F(ReadoutTuningTest, ABurstOfNotchesSendsTheLatestValueAndTheReadoutHoldsIt) {
     LivePanel* live = w.h.app().panel<LivePanel>();
     ASSERT_TRUE(live);
-    for (int i = 0; i < 40; ++i) turn(selected, 2);  // no event handled in between
+    {
+        // The radio's worker is busy with an earlier exchange for the whole burst, as
+        // it is when notches outrun the link; without that, a fast worker could take
+        // every notch on its own and the test would depend on the machine's speed.
+        RadioBusy busy(w.h);
+        for (int i = 0; i < 40; ++i) turn(selected, 2);  // no event handled in between
+    }
     EXPECT_EQ(shown(), "7.204000");
     EXPECT_TRUE(live->selected_tuner().holding());
     // A reading from before the burst must not take the readout back.
@@ -154,11 +176,7 @@ TEST_F(ReadoutTuningTest, ABurstOfNotchesSendsTheLatestValueAndTheReadoutHoldsIt
     ASSERT_TRUE(w.h.pump_until([&] { return !live->selected_tuner().holding(); }, 4000));
     EXPECT_EQ(shown(), "7.204000");
     w.h.pump_for(300);
-    const auto writes = frequency_writes();
-    ASSERT_FALSE(writes.empty());
-    EXPECT_LT(writes.size(), 40u) << "one write per notch";
-    EXPECT_EQ(writes.back(), "FA007204000;");
-    for (std::size_t i = 1; i < writes.size(); ++i) EXPECT_LT(writes[i - 1], writes[i]);
+    EXPECT_EQ(frequency_writes(), std::vector<std::string>{"FA007204000;"});
 
     // The radio's next reading confirms it.
     w.h.app()._refresh_all();
