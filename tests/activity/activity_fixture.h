@@ -8,6 +8,7 @@
 
 #include "activity/activity_view.h"
 #include "controls/controls_fixture.h"
+#include "scanner/scanner_panel.h"
 
 namespace tidewell::testing {
 
@@ -41,9 +42,13 @@ class ActivityTest : public ConnectedTest {
         v.scan_pause_var.set(1);
         click("scanStartButton");
     }
+    // Stops the run and lets the whole refresh that follows a stop finish, so its
+    // exchanges are not taken for what the test does next.
     void stop_scan() {
         click("scanStopButton");
         ASSERT_TRUE(wait_for([&] { return h.vars().scan_status_var.get() == "Idle"; }));
+        h.pump_for(ScannerPanel::REFRESH_AFTER_STOP_MS + 100);
+        ASSERT_TRUE(h.settle_actions());
     }
 
     // Scans from..to until `count` sweeps are complete, then stops and waits for idle.

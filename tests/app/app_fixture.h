@@ -365,13 +365,17 @@ class AppHarness {
     }
 
     // Starts the window and waits until the automatic connect has come and gone (it is
-    // due 200 ms after start).
+    // due 200 ms after start). Without a link it also waits for the start-up readout to
+    // say it skipped (due 700 ms after start), so a test that counts log lines from here
+    // does not count that one when the machine is slow.
     TidewellApp& start_and_settle() {
         start();
         pump_until([this] {
             return logged_prefix("Auto-connect skipped") || logged_prefix("Connected to ") ||
                    logged_prefix("Auto-connect failed");
         });
+        if (!logged_prefix("Connected to "))
+            wait_logged("Initial startup refresh skipped: radio not connected.");
         return *_app;
     }
 
