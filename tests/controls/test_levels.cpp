@@ -60,8 +60,22 @@ class Levels : public ::testing::Test {
         auto* label = w.h.widget<QLabel>((name + "Readout").c_str());
         return label ? label->text().toStdString() : "<no read-out>";
     }
-    // Lets any pending send go out (the delay is 120 ms).
-    void settle() { w.h.pump_for(300); }
+    // Until no slider has a send waiting (the delay is 120 ms) and the sends handed to
+    // the station have gone out. Waiting on the timers rather than for a fixed time keeps
+    // a send that a busy machine delays from landing after the test's next step.
+    void settle() {
+        const LevelsPanel* levels = w.h.app().panel<LevelsPanel>();
+        ASSERT_TRUE(levels);
+        const bool done = w.h.pump_until([&] {
+            for (const AfterId id : {levels->_volume_send_after_id, levels->_sql_send_after_id,
+                                     levels->_power_send_after_id, levels->_mic_send_after_id,
+                                     levels->_rf_gain_send_after_id}) {
+                if (id != 0) return false;
+            }
+            return w.h.app().pending_actions() == 0;
+        });
+        ASSERT_TRUE(done) << "a level send never finished";
+    }
 
     QuietWindow w;
 };
@@ -200,6 +214,7 @@ TEST_F(Levels, AHeldSliderStaysUnderTheHandWhileItsReadoutFollowsTheRadio) {
         const QPoint at = c.on_groove ? groove_point(s) : handle_centre(s);
         press(s, at);
         const int held = s->value();  // a groove press has paged the slider already
+        settle();  // the paged value reaches the radio before the radio changes
         w.radio_does(c.radio_change);
         w.h.refresh();
         EXPECT_EQ(s->value(), held);
