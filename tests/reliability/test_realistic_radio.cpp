@@ -38,6 +38,15 @@ class RealisticRadio : public ::testing::Test {
         EXPECT_TRUE(h.app().cat().is_connected());
     }
 
+    // Every fast snapshot begun was read to its end, bar one under way when the watch
+    // stopped, and polling went on all along. How many snapshots fit in the time depends
+    // on the machine's load (a loaded one reads about half as many), so the floor is low.
+    static void expect_snapshots_whole(const LinkWatch& watch, int at_least) {
+        const int begun = static_cast<int>(watch.snapshot_starts().size());
+        EXPECT_GE(watch.snapshots_completed(), begun - 1) << begun << " begun";
+        EXPECT_GE(watch.snapshots_completed(), at_least);
+    }
+
     AppHarness h;
     std::size_t mark = 0;
     DumpLogOnFailure dump{[this] { return h.log_messages(); }};
@@ -52,7 +61,7 @@ TEST_F(RealisticRadio, AMinuteInCwWithTheMicGainRefusedKeepsPollingAndGreysTheMi
 
     expect_link_kept();
     // About one snapshot per cycle of a little over two seconds.
-    EXPECT_GE(watch.snapshots_completed(), 15);
+    expect_snapshots_whole(watch, 8);
     EXPECT_EQ(h.vars().selected_mode_var.get(), "CW-U");
     auto* mic = h.widget<QSlider>("micGainSlider");
     ASSERT_NE(mic, nullptr);
@@ -76,7 +85,7 @@ TEST_F(RealisticRadio, AMinuteOfRefusedAndLateRepliesCostsNeitherTheLinkNorARead
     watch.stop();
 
     expect_link_kept();
-    EXPECT_GE(watch.snapshots_completed(), 15);
+    expect_snapshots_whole(watch, 8);
     const auto after = h.app().cat().stats();
     // The habits were met, and ridden through.
     EXPECT_GT(after.refused, before.refused);
@@ -104,7 +113,7 @@ TEST_F(RealisticRadio, AutoInformationLeftOnIsSwitchedOffAtConnectAndTheDialTurn
     watch.stop();
 
     expect_link_kept();
-    EXPECT_GE(watch.snapshots_completed(), 8);
+    expect_snapshots_whole(watch, 4);
     EXPECT_GT(h.app().cat().stats().foreign_lines, 0u);
     // The window shows where the dial stopped.
     const std::string where = hz_to_mhz_string(h.radio().state().hz[VFO_A]);
